@@ -1,0 +1,22 @@
+#pragma once
+// Code-page conversion over iconv.
+//
+// The local code page is GBK. Text going into it is encoded as GB18030, GBK's superset, so that
+// every GBK text stays byte for byte the same while no character of a UTF-8 page is lost.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+// Converts `bytes` from one iconv charset to another; std::nullopt when iconv refuses a name or
+// the input is not valid in `from`.
+std::optional<std::string> convert(std::string_view bytes, const char* from, const char* to);
+
+// The local code page conversions the program uses everywhere. Invalid input bytes are dropped.
+std::string gbk_to_utf8(std::string_view gbk);
+std::string utf8_to_gbk(std::string_view utf8);   // GB18030 where GBK has no code
+std::u16string gbk_to_utf16(std::string_view gbk);
+std::string utf16_to_gbk(std::u16string_view utf16);
+
+}  // namespace platform::text

@@ -1,0 +1,43 @@
+#pragma once
+// Worker threads with cooperative stop requests.
+//
+// Every worker gets a handle (> 0). Ending a worker is a stop request: the worker's stop flag
+// is set, which aborts its HTTP transfer in flight and wakes its waits, and the worker honours
+// it between its steps. The GUI layer installs an event pump so that waits on the GUI thread
+// keep window events flowing.
+#include <functional>
+
+namespace platform::threads {
+
+using Handle = int;
+
+// Starts routine on a new thread at once; 0 when no thread could be started.
+Handle start_worker_thread(std::function<void()> routine);
+
+// Sets the worker's stop flag; false for an unknown or finished handle.
+bool request_stop(Handle handle);
+// Waits for the worker to end; on the GUI thread window events keep being handled meanwhile.
+// True when the handle named a thread that has now ended.
+bool join(Handle handle);
+// request_stop + join. True when a running worker was ended by it.
+bool kill_thread(Handle handle);
+bool is_running(Handle handle);
+
+// The calling worker's stop flag (false on threads this module did not start).
+bool stop_requested();
+// Throws nothing; lets a worker test-and-leave in one line.
+inline bool keep_going() { return !stop_requested(); }
+
+// Handles waiting window events of the calling thread (no-op off the GUI thread).
+void pump_events();
+// Waits ms milliseconds; on the GUI thread events keep flowing, on a worker the wait ends
+// early when a stop is requested.
+void wait_with_events(int milliseconds);
+
+// Installed by the GUI layer: runs the event loop of the GUI thread for at most max_ms.
+using EventPump = void (*)(int max_ms);
+void set_event_pump(EventPump pump);
+bool on_gui_thread();
+void mark_gui_thread();
+
+}  // namespace platform::threads

@@ -1,0 +1,33 @@
+#pragma once
+// One complete HTTP request per call, returning the body as GBK text or as raw bytes.
+// A failure is never an exception: it gives empty text or empty bytes.
+#include <optional>
+
+#include "webaccess/types.h"
+
+namespace webaccess {
+
+// The eleven parameters of a request. In/out and out members are written back by the call.
+struct HttpRequestOptions {
+    Text url;
+    std::optional<int> method;              // 1 POST; any other non-zero value: GET with a body
+    Text post_text;
+    std::optional<Text> cookies;            // given (even empty): our own list, not the store
+    Text received_cookies;                  // out
+    Text extra_headers;                     // in/out: the header block as sent
+    Text redirect_target;                   // out; not cleared at the start of a call
+    bool no_redirect = false;
+    Bytes post_bytes;                       // in/out
+    std::optional<Text> proxy;              // "http=" + proxy
+    Text raw_headers;                       // out
+};
+
+extern const char* const default_user_agent;
+
+Text http_request_text(HttpRequestOptions& options);
+Bytes http_request_bytes(HttpRequestOptions& options);
+// The form every caller of the program uses: the URL alone.
+Text http_request_text(const Text& url);
+Bytes http_request_bytes(const Text& url);
+
+}  // namespace webaccess

@@ -1,0 +1,32 @@
+#pragma once
+// Thin wrappers for threads and window placement.
+#include <cstdint>
+#include <optional>
+
+namespace platform::gui {
+class Window;
+}
+
+namespace webaccess {
+
+using ThreadRoutine = int (*)(int parameter);
+
+// Starts routine(parameter) at once; returns its handle, 0 when no thread could be started.
+int create_thread(ThreadRoutine routine, std::optional<int> parameter = {},
+                  int* thread_id = nullptr);
+// Ends the thread by a stop request that aborts its request, then waits with events flowing.
+// 1 when the end was brought about, 0 otherwise (0 for the handle 0).
+int terminate_thread(int handle);
+
+struct POINT {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+void set_window_color_key(platform::gui::Window* window, std::uint32_t colour_key);
+POINT get_cursor_position();
+int move_window(platform::gui::Window* window, std::optional<int> top = {},
+                std::optional<int> left = {}, std::optional<int> height = {},
+                std::optional<int> width = {});
+
+}  // namespace webaccess
