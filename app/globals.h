@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/types.h"
 #include "webaccess/types.h"
 #include "webaccess/win_wrappers.h"
 
@@ -42,11 +43,7 @@ enum class TabPage : int {
 };
 
 // One control: the window that holds it and its number inside that window. Zeroed: none.
-struct ControlRef {
-    int window_number = 0;
-    int control_number = 0;
-    bool empty() const { return window_number == 0 && control_number == 0; }
-};
+using ControlRef = platform::gui::ControlRef;
 
 // A text replaced whole in one step, so that a reader never sees half of a new value.
 class SharedText {
