@@ -1,0 +1,21 @@
+#pragma once
+// Folder operations on GBK program paths (see paths.h). Errors are values.
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+bool folder_exists(std::string_view gbk_path);
+// Creates this one folder (its parent must exist). False when it cannot be created or exists.
+bool create_folder(std::string_view gbk_path);
+// Removes the folder with everything inside it; true when nothing is left of it.
+bool remove_folder_recursively(std::string_view gbk_path);
+bool file_exists(std::string_view gbk_path);
+
+// The shell's special folders. 3 is the desktop: the XDG desktop directory (xdg-user-dir,
+// else $XDG_DESKTOP_DIR, else ~/Desktop), created when missing, returned with a trailing "/".
+// Other numbers give the empty text.
+inline constexpr int special_folder_desktop = 3;
+std::string special_folder_path(int folder);
+
+}  // namespace platform::files

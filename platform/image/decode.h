@@ -1,0 +1,37 @@
+#pragma once
+// JPEG and PNG decoding into plain pixel buffers (no Qt).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform::image {
+
+// What the first bytes say an image is.
+enum class ImageKind { unknown, jpeg, png, bmp, gif, ico };
+ImageKind sniff(std::string_view bytes);
+
+enum class PixelFormat {
+    rgb24,   // 3 bytes per pixel: R, G, B (JPEG)
+    bgra32,  // 4 bytes per pixel: B, G, R, A, not premultiplied (PNG)
+};
+
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::rgb24;
+    std::vector<std::uint8_t> pixels;  // rows top to bottom, no padding
+    int bytes_per_pixel() const { return format == PixelFormat::rgb24 ? 3 : 4; }
+};
+
+// Images larger than this many pixels are refused (decompression bombs).
+inline constexpr long long max_pixels = 40'000'000;
+
+// Through libjpeg's decompress interface, to 24-bit RGB (CMYK/YCCK JPEGs converted too).
+std::optional<DecodedImage> decode_jpeg(std::string_view bytes);
+// Through libpng's simplified interface, to BGRA.
+std::optional<DecodedImage> decode_png(std::string_view bytes);
+// JPEG or PNG by their first bytes; nullopt for anything else or broken bytes.
+std::optional<DecodedImage> decode(std::string_view bytes);
+
+}  // namespace platform::image
