@@ -1,0 +1,189 @@
+#include "platform/net/request.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/net/request_flags.h"
+#include "platform/net/transfer.h"
+#include "platform/net/transfer_settings.h"
+#include "platform/threads/workers.h"
+
+namespace platform::net {
+namespace {
+
+constexpr long max_redirects = 10;
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The block's lines in order. An "Expect:" line of our own keeps libcurl from adding one to a
+// large POST; an empty value only removes libcurl's header, nothing goes on the wire for it.
+Slist header_list(std::string_view block, bool& ok) {
+    Slist list;
+    auto append = [&](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (grown == nullptr) {
+            ok = false;
+            return;
+        }
+        static_cast<void>(list.release());
+        list.reset(grown);
+    };
+    std::size_t at = 0;
+    while (at <= block.size()) {
+        std::size_t end = block.find("\r\n", at);
+        if (end == std::string_view::npos) end = block.size();
+        const std::string line(block.substr(at, end - at));
+        if (!line.empty() && line.find('\0') == std::string::npos) append(line);
+        at = end + 2;
+    }
+    bool has_expect = false;
+    for (curl_slist* item = list.get(); item != nullptr; item = item->next) {
+        if (strncasecmp(item->data, "Expect:", 7) == 0) has_expect = true;
+    }
+    if (!has_expect) append("Expect:");
+    return list;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<detail::Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body.size() + bytes > transfer->max_body) return 0;  // fails the transfer
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<detail::Transfer*>(user);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    // Every response (redirects, interim answers, a proxy's tunnel reply) starts with its
+    // status line; only the last response's headers are kept.
+    if (line.substr(0, 5) == "HTTP/") transfer->headers.clear();
+    if (transfer->headers.size() + bytes > transfer->max_body) return 0;
+    transfer->headers.append(line);
+    return bytes;
+}
+
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return platform::threads::stop_requested() ? 1 : 0;
+}
+
+}  // namespace
+
+Request::Request(const Key&, std::unique_ptr<detail::Transfer> transfer)
+    : transfer_(std::move(transfer)) {}
+
+Request::~Request() = default;
+
+bool Request::send(std::string_view header_block, std::string_view body) {
+    detail::Transfer& t = *transfer_;
+    if (t.sent) return false;
+    t.sent = true;
+    if (!t.url) {
+        t.error = "host name cannot be used";
+        return false;
+    }
+    const TransferSettings settings = transfer_settings();
+    t.max_body = settings.max_body_bytes;
+    CURL* h = t.easy.get();
+
+    bool headers_ok = true;
+    const Slist headers = header_list(header_block, headers_ok);
+    if (!headers_ok) {
+        t.error = "out of memory";
+        return false;
+    }
+
+    const bool plain = (t.flags & request_flags::secure) == 0;
+    const bool follow = (t.flags & request_flags::no_auto_redirect) == 0;
+    const bool to_https = !plain || (t.flags & request_flags::ignore_redirect_to_https) != 0;
+
+    curl_easy_setopt(h, CURLOPT_SHARE, detail::shared_store());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_URL, t.url->c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!t.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, t.agent.c_str());
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, max_redirects);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, to_https ? "http,https" : "http");
+    // An empty file name starts the cookie engine on the shared store without reading a file.
+    if (t.cookie_engine) curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    if (t.proxy) {
+        curl_easy_setopt(h, CURLOPT_PROXY, t.proxy->c_str());  // empty: none, not even env
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");              // our list has no bypass
+    }
+    if (!settings.extra_ca_file.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, settings.extra_ca_file.c_str());
+    }
+    if (!settings.reuse_connections) {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    }
+
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.connect_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::chrono::seconds::rep>(
+                         1, settings.stall_limit.count())));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.max_body));
+
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error_buffer.data());
+
+    static constexpr char no_body[] = "";
+    const bool post = t.verb == "POST";
+    if (post || !body.empty()) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.empty() ? no_body : body.data());
+    }
+    if (!post && t.verb != "GET") {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, t.verb.c_str());
+    } else if (!post && !body.empty()) {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");  // a GET that carries a body
+    }
+
+    const CURLcode result = curl_easy_perform(h);
+    // The list and the body die with this call; the handle must not point at them.
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+
+    if (result != CURLE_OK) {
+        t.error = t.error_buffer[0] != '\0' ? t.error_buffer.data() : curl_easy_strerror(result);
+        t.body.clear();
+        t.headers.clear();
+        return false;
+    }
+    t.answered = true;
+    return true;
+}
+
+std::size_t Request::read(char* buffer, std::size_t size) {
+    detail::Transfer& t = *transfer_;
+    if (!t.answered || t.read_at >= t.body.size()) return 0;
+    const std::size_t n = std::min(size, t.body.size() - t.read_at);
+    std::memcpy(buffer, t.body.data() + t.read_at, n);
+    t.read_at += n;
+    return n;
+}
+
+std::optional<std::string> Request::raw_headers() const {
+    if (!transfer_->answered) return std::nullopt;
+    return transfer_->headers;
+}
+
+std::string Request::error() const { return transfer_->error; }
+
+}  // namespace platform::net
