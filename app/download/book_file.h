@@ -1,0 +1,47 @@
+#pragma once
+// The book file: its name, and a writer that replaces the file only once it is whole.
+#include <filesystem>
+#include <string_view>
+
+#include "webaccess/types.h"
+
+namespace app::download {
+
+using webaccess::Text;
+
+// The file title for a bookshelf title: every "书名：" removed, then each character a file name
+// cannot hold (\ / : * ? < > | " and the control characters) replaced by "_". Read as GBK, so
+// the second byte of a two-byte character is left alone. GBK in, GBK out; ".txt" not added.
+webaccess::Text book_file_title(const webaccess::Text& shelf_title);
+
+// folder / (the title in UTF-8 + ".txt"); the name never leaves the folder.
+std::filesystem::path book_file_path(const std::filesystem::path& folder,
+                                     const webaccess::Text& file_title);
+
+// One piece of the book file: title, CR LF CR LF, text, CR LF CR LF.
+webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Text& text);
+
+// Writes into a temporary file beside the target and renames it over the target on commit,
+// so that the target is either the whole new file or left as it was. A failed open, write,
+// flush or rename makes commit() false and removes the temporary file.
+class BookFileWriter {
+public:
+    explicit BookFileWriter(std::filesystem::path target);
+    ~BookFileWriter();
+    BookFileWriter(const BookFileWriter&) = delete;
+    BookFileWriter& operator=(const BookFileWriter&) = delete;
+
+    bool ok() const { return fd_ >= 0 && !failed_; }
+    bool write(std::string_view bytes);
+    bool commit();
+
+private:
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace app::download

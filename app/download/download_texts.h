@@ -1,0 +1,29 @@
+#pragma once
+// The download pipeline's own texts, as the GBK bytes the program holds internally.
+// Each is checked against its UTF-8 spelling in the tests.
+#include <string_view>
+
+namespace app::download::gbk {
+
+inline constexpr std::string_view status_waiting = "\xB5\xC8\xB4\xFD\xCF\xC2\xD4\xD8";  // 等待下载
+// 准备下载中,请稍等片刻...  (ASCII comma and full stops)
+inline constexpr std::string_view status_preparing =
+    "\xD7\xBC\xB1\xB8\xCF\xC2\xD4\xD8\xD6\xD0,\xC7\xEB\xC9\xD4\xB5\xC8\xC6\xAC\xBF\xCC...";
+inline constexpr std::string_view status_started = "\xBF\xAA\xCA\xBC\xCF\xC2\xD4\xD8";  // 开始下载
+inline constexpr std::string_view status_progress_prefix =
+    "\xD2\xD1\xCF\xC2\xD4\xD8\xA3\xBA";  // 已下载：
+inline constexpr std::string_view status_writing =
+    "\xD5\xFD\xD4\xDA\xD0\xB4\xB3\xF6\xD0\xA1\xCB\xB5\xC4\xDA\xC8\xDD";  // 正在写出小说内容
+inline constexpr std::string_view status_done = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";  // 下载完成
+// A book with nothing to download: no page, no chapter or an address of no site family.
+inline constexpr std::string_view status_failed = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";  // 下载失败
+// A book whose file could not be written.
+inline constexpr std::string_view status_write_failed =
+    "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";  // 写出失败
+// "下载完成" + "，缺失" + count + "章" when chapters stayed empty.
+inline constexpr std::string_view missing_infix = "\xA3\xAC\xC8\xB1\xCA\xA7";  // ，缺失
+inline constexpr std::string_view chapter_unit = "\xD5\xC2";                    // 章
+
+inline constexpr std::string_view title_label = "\xCA\xE9\xC3\xFB\xA3\xBA";  // 书名：
+
+}  // namespace app::download::gbk

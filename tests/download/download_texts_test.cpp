@@ -1,0 +1,34 @@
+#include "app/download/download_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text/codepage.h"
+
+namespace app::download {
+namespace {
+
+TEST(DownloadTexts, AreTheGbkOfTheirSpelling) {
+    struct Case {
+        std::string_view gbk;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {gbk::status_waiting, "等待下载"},
+        {gbk::status_preparing, "准备下载中,请稍等片刻..."},
+        {gbk::status_started, "开始下载"},
+        {gbk::status_progress_prefix, "已下载："},
+        {gbk::status_writing, "正在写出小说内容"},
+        {gbk::status_done, "下载完成"},
+        {gbk::status_failed, "下载失败"},
+        {gbk::status_write_failed, "写出失败"},
+        {gbk::missing_infix, "，缺失"},
+        {gbk::chapter_unit, "章"},
+        {gbk::title_label, "书名："},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(c.gbk), platform::text::utf8_to_gbk(c.utf8)) << c.utf8;
+    }
+}
+
+}  // namespace
+}  // namespace app::download
