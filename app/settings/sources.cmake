@@ -1,0 +1,3 @@
+# Sources of the settings page and the start-up checks.
+list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/settings_stubs.cpp)
