@@ -1,3 +1,4 @@
 # Sources of the settings page and the start-up checks.
 list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/download_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_stubs.cpp)
