@@ -8,6 +8,7 @@ namespace platform::gui {
 
 class Button : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::button; }
 
     void setText(const Text& text);
@@ -28,7 +29,7 @@ protected:
     std::shared_ptr<Control> makeCopy() const override;
 
 private:
-    std::shared_ptr<std::function<void()>> clicked_ = std::make_shared<std::function<void()>>();
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

@@ -6,6 +6,7 @@ namespace platform::gui {
 
 class EditBox : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::edit_box; }
 
     void setText(const Text& text);
@@ -18,6 +19,9 @@ protected:
     EditBox();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
+
+private:
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

@@ -29,6 +29,7 @@ struct PartLayout {
 
 class IconList : public Control {
 public:
+    struct Model;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::icon_list; }
 
     // Adds (or replaces) the layout of layout.part.
@@ -61,8 +62,7 @@ protected:
     std::shared_ptr<Control> makeCopy() const override;
 
 private:
-    std::shared_ptr<std::function<void(int, int)>> clicked_ =
-        std::make_shared<std::function<void(int, int)>>();
+    std::shared_ptr<Model> model_;
 };
 
 }  // namespace platform::gui

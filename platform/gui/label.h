@@ -9,6 +9,7 @@ namespace platform::gui {
 
 class Label : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::label; }
 
     void setText(const Text& text);
@@ -34,13 +35,7 @@ protected:
     std::shared_ptr<Control> makeCopy() const override;
 
 private:
-    struct Handlers {
-        std::function<void()> entered;
-        std::function<void(MousePress)> pressed;
-        std::function<void()> clicked;
-    };
-    std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
-    friend struct LabelAccess;
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

@@ -11,6 +11,7 @@ namespace platform::gui {
 
 class Picture : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::picture; }
 
     // True when the bytes gave a picture.
@@ -31,8 +32,7 @@ protected:
     std::shared_ptr<Control> makeCopy() const override;
 
 private:
-    std::shared_ptr<std::function<void(MousePress)>> pressed_ =
-        std::make_shared<std::function<void(MousePress)>>();
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

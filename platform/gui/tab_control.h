@@ -6,6 +6,7 @@ namespace platform::gui {
 
 class TabControl : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::tab_control; }
 
     // Adds pages until there are `pages` (never removes any). Place controls on page n with
@@ -24,6 +25,9 @@ protected:
     TabControl();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
+
+private:
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

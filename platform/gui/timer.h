@@ -8,6 +8,7 @@ namespace platform::gui {
 
 class Timer : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::timer; }
 
     // Milliseconds between ticks; 0 (or less) stops the timer.
@@ -25,8 +26,7 @@ protected:
     std::shared_ptr<Control> makeCopy() const override;
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

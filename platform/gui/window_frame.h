@@ -8,6 +8,7 @@ namespace platform::gui {
 
 class WindowFrame : public Control {
 public:
+    struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::window_frame; }
     static constexpr int title_bar_height = 29;
     enum TitleButton { minimize_button = 1, maximize_button = 2, close_button = 3 };
@@ -23,6 +24,9 @@ protected:
     WindowFrame();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
+
+private:
+    std::shared_ptr<Settings> settings_;
 };
 
 }  // namespace platform::gui

@@ -135,11 +135,13 @@ bool is_running(Handle handle) {
     return worker && !worker->is_finished();
 }
 
-bool stop_all_workers(int max_ms) {
+bool stop_all_workers(int max_ms, Handle except) {
     std::vector<std::shared_ptr<Worker>> workers;
     {
         std::lock_guard lock(registry_lock);
-        for (auto& entry : registry) workers.push_back(entry.second);
+        for (auto& entry : registry) {
+            if (entry.first != except) workers.push_back(entry.second);
+        }
     }
     for (auto& worker : workers) {
         if (worker.get() != current_worker) worker->ask_to_stop();
@@ -159,6 +161,11 @@ int running_worker_count() {
 }
 
 bool stop_requested() { return current_worker != nullptr && current_worker->stop.load(); }
+
+bool stop_requested(Handle handle) {
+    auto worker = find_worker(handle);
+    return worker && worker->stop.load();
+}
 
 Handle current_handle() { return current_worker != nullptr ? current_worker->handle : 0; }
 

@@ -26,15 +26,17 @@ bool join(Handle handle);
 bool kill_thread(Handle handle);
 bool is_running(Handle handle);
 
-// Asks every running worker to stop; waits up to max_ms for all of them to end (without
-// handling events). True when none is left running.
-bool stop_all_workers(int max_ms);
+// Asks every running worker but `except` (and the caller) to stop; waits up to max_ms for them
+// to end (without handling events). True when none of them is left running.
+bool stop_all_workers(int max_ms, Handle except = 0);
 int running_worker_count();
 
 // The calling worker's stop flag (false on threads this module did not start).
 bool stop_requested();
 // Lets a worker test-and-leave in one line.
 inline bool keep_going() { return !stop_requested(); }
+// Whether a stop was requested for that worker (false once it has ended).
+bool stop_requested(Handle handle);
 // The handle of the calling worker, 0 on other threads.
 Handle current_handle();
 

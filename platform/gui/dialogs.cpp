@@ -1,0 +1,142 @@
+#include "platform/gui/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/gui/marshal.h"
+#include "platform/gui/text_convert.h"
+#include "platform/threads/workers.h"
+
+namespace platform::gui {
+namespace {
+
+std::mutex hooks_lock;  // guards the hook state below
+bool recording_messages = false;
+std::vector<ShownMessage> shown_messages;
+std::deque<Text> folder_answers;
+std::vector<Text> folder_titles;
+
+// The box a worker waits on; its QPointer is touched on the GUI thread only.
+struct WaitingBox {
+    std::mutex mutex;  // guards closed
+    std::condition_variable closed_changed;
+    bool closed = false;
+    QPointer<QMessageBox> box;
+
+    void close() {
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+        }
+        closed_changed.notify_all();
+    }
+};
+
+Text default_caption() {
+    static const QString caption = QStringLiteral(u"信息：");
+    return from_qstring(caption);
+}
+
+void show_box_for_worker(const std::shared_ptr<WaitingBox>& waiting, const QString& caption,
+                         const QString& text) {
+    // No owner and not modal: the windows stay usable while the worker waits for OK.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::finished, box, [waiting](int) { waiting->close(); });
+    QObject::connect(box, &QObject::destroyed, [waiting] { waiting->close(); });
+    waiting->box = box;
+    box->show();
+}
+
+}  // namespace
+
+void message_box(const Text& text, std::optional<Text> caption) {
+    const Text shown_caption = caption.value_or(default_caption());
+    {
+        std::lock_guard lock(hooks_lock);
+        if (recording_messages) {
+            shown_messages.push_back({shown_caption, text});
+            return;
+        }
+    }
+    const QString qcaption = to_qstring(shown_caption);
+    const QString qtext = to_qstring(text);
+    if (threads::on_gui_thread()) {
+        QMessageBox box(QMessageBox::NoIcon, qcaption, qtext, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+        return;
+    }
+    if (!gui_accepts_calls() || threads::stop_requested()) return;
+    auto waiting = std::make_shared<WaitingBox>();
+    post_to_gui([waiting, qcaption, qtext] { show_box_for_worker(waiting, qcaption, qtext); });
+    std::unique_lock lock(waiting->mutex);
+    while (!waiting->closed) {
+        waiting->closed_changed.wait_for(lock, std::chrono::milliseconds(20));
+        if (!waiting->closed && (!gui_accepts_calls() || threads::stop_requested())) break;
+    }
+    if (!waiting->closed) {
+        lock.unlock();
+        post_to_gui([waiting] {
+            if (waiting->box) waiting->box->close();
+        });
+    }
+}
+
+Text choose_folder(const Text& title) {
+    {
+        std::lock_guard lock(hooks_lock);
+        if (!folder_answers.empty()) {
+            folder_titles.push_back(title);
+            Text answer = std::move(folder_answers.front());
+            folder_answers.pop_front();
+            return answer;
+        }
+    }
+    const QString chosen = call_on_gui([&] {
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), to_qstring(title),
+                                                 QDir::homePath(), QFileDialog::ShowDirsOnly);
+    });
+    if (chosen.isEmpty()) return {};
+    QString path = QDir::cleanPath(chosen);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return from_qstring(path);
+}
+
+void record_message_boxes(bool on) {
+    std::lock_guard lock(hooks_lock);
+    recording_messages = on;
+}
+
+std::vector<ShownMessage> recorded_message_boxes() {
+    std::lock_guard lock(hooks_lock);
+    return shown_messages;
+}
+
+void answer_folder_choosers(std::vector<Text> answers) {
+    std::lock_guard lock(hooks_lock);
+    for (auto& answer : answers) folder_answers.push_back(std::move(answer));
+}
+
+std::vector<Text> recorded_folder_chooser_titles() {
+    std::lock_guard lock(hooks_lock);
+    return folder_titles;
+}
+
+void reset_dialog_hooks() {
+    std::lock_guard lock(hooks_lock);
+    recording_messages = false;
+    shown_messages.clear();
+    folder_answers.clear();
+    folder_titles.clear();
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,15 @@
+#pragma once
+// The run time's own switches of the hand-over to the GUI thread (not for application code).
+#include <functional>
+
+class QObject;
+
+namespace platform::gui {
+
+void set_gui_accepting_calls(bool on);
+// The object (living on the GUI thread) through which calls are queued; nullptr: none.
+void set_gui_dispatcher(QObject* object);
+// Queues fn even while the program is ending; false when there is no GUI thread.
+bool post_to_gui_even_when_ending(std::function<void()> fn);
+
+}  // namespace platform::gui

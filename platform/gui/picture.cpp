@@ -1,0 +1,89 @@
+#include "platform/gui/picture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "platform/gui/control_impl.h"
+#include "platform/gui/image_bytes.h"
+#include "platform/gui/marshal.h"
+#include "platform/gui/widget_util.h"
+
+namespace platform::gui {
+
+struct Picture::Settings {
+    Bytes bytes;  // empty when no picture is shown
+    QImage image;
+    std::optional<Colour> background;
+    std::function<void(MousePress)> pressed;
+};
+
+namespace {
+
+class PictureWidget : public QWidget {
+public:
+    PictureWidget(QWidget* parent, std::shared_ptr<Picture::Settings> settings)
+        : QWidget(parent), settings_(std::move(settings)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (settings_->background) painter.fillRect(rect(), to_qcolor(*settings_->background));
+        if (!settings_->image.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(rect(), settings_->image);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        auto settings = settings_;  // the handler may destroy this widget's window
+        if (settings->pressed) settings->pressed(mouse_press(*event));
+    }
+
+private:
+    std::shared_ptr<Picture::Settings> settings_;
+};
+
+}  // namespace
+
+Picture::Picture() : settings_(std::make_shared<Settings>()) {}
+
+QWidget* Picture::createWidget(QWidget* parent) { return new PictureWidget(parent, settings_); }
+
+std::shared_ptr<Control> Picture::makeCopy() const {
+    auto copy = std::shared_ptr<Picture>(new Picture());
+    copy->settings_ = std::make_shared<Settings>(*settings_);
+    return copy;
+}
+
+bool Picture::setPicture(const Bytes& bytes) {
+    QImage image = decode_image(bytes);  // decoded on the caller's thread
+    const bool shown = !image.isNull();
+    run_on_gui([&] {
+        settings_->image = image;
+        settings_->bytes = shown ? bytes : Bytes();
+        if (auto* picture = widget()) picture->update();
+    });
+    return shown;
+}
+
+Bytes Picture::picture() const {
+    return call_on_gui([&] { return settings_->bytes; });
+}
+
+bool Picture::hasPicture() const {
+    return call_on_gui([&] { return !settings_->image.isNull(); });
+}
+
+void Picture::setBackgroundColor(std::optional<Colour> colour) {
+    run_on_gui([&] {
+        settings_->background = colour;
+        if (auto* picture = widget()) picture->update();
+    });
+}
+
+void Picture::onLeftButtonPressed(std::function<void(MousePress)> handler) {
+    run_on_gui([&] { settings_->pressed = std::move(handler); });
+}
+
+}  // namespace platform::gui
