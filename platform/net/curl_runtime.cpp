@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/net/global_init.h"
+#include "platform/net/runtime.h"
 #include "platform/net/transfer_settings.h"
 
 namespace platform::net {
@@ -42,17 +42,21 @@ public:
     }
 
     ~Runtime() {
-        std::vector<IdleHandle> idle;
-        {
-            std::lock_guard guard(pool_lock_);
-            idle.swap(idle_);
-        }
-        idle.clear();  // the handles detach from the share before it goes
+        close_idle();  // the handles detach from the share before it goes
         if (share_ != nullptr) curl_share_cleanup(share_);
     }
 
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
+
+    void close_idle() {
+        std::vector<IdleHandle> idle;
+        {
+            std::lock_guard guard(pool_lock_);
+            idle.swap(idle_);
+        }
+        // The handles close here, outside the pool lock: closing takes the share's locks.
+    }
 
     bool ok() const { return ok_ && share_ != nullptr; }
     CURLSH* share() const { return ok() ? share_ : nullptr; }
@@ -149,5 +153,7 @@ void give_back(EasyHandle handle, const std::string& origin, bool cookie_engine)
 }  // namespace detail
 
 bool global_init() { return detail::runtime().ok(); }
+
+void close_idle_connections() { detail::runtime().close_idle(); }
 
 }  // namespace platform::net

@@ -56,8 +56,9 @@ std::unique_ptr<Request> Session::open_request(std::string_view host, int port,
     if (!transfer->easy) return nullptr;
 
     if (usable_host(host)) {
-        transfer->url = scheme + "://" + std::string(host) + ":" + std::to_string(port) +
-                        wire_path(path);
+        const bool default_port = port == (secure ? 443 : 80);
+        transfer->url = scheme + "://" + std::string(host) +
+                        (default_port ? "" : ":" + std::to_string(port)) + wire_path(path);
     }
     transfer->verb = std::string(verb);
     transfer->flags = flags;

@@ -1,0 +1,293 @@
+// The request routines as their callers see them: the request as sent, the body as text or
+// bytes, and every value written back.
+#include "webaccess/http_request.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "local_http_server.h"
+#include "platform/net/runtime.h"
+#include "platform/net/transfer_settings.h"
+#include "raw_server.h"
+#include "test_certificates.h"
+
+namespace {
+
+using namespace webaccess;
+using net_test::http_response;
+using net_test::RawServer;
+using net_test::Reply;
+
+const std::string defaults_after_referer =
+    "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
+    "Content-Type: application/x-www-form-urlencoded";
+const std::string utf8_zhongwen = "\xE4\xB8\xAD\xE6\x96\x87";
+const std::string gbk_zhongwen = "\xD6\xD0\xCE\xC4";
+
+Reply page(const std::string& body, const std::string& headers = "") {
+    return {http_response(200, headers, body)};
+}
+
+HttpRequestOptions for_url(const std::string& url) {
+    HttpRequestOptions options;
+    options.url = url;
+    return options;
+}
+
+class HttpRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::net::global_init()); }
+    void TearDown() override { platform::net::set_transfer_settings({}); }
+};
+
+TEST_F(HttpRequestTest, UrlAloneSendsTheDefaults) {
+    RawServer server([](const std::string&) { return page("the page"); });
+    const std::string url = server.base_url() + "/dir/p.html?q=1";
+    EXPECT_EQ(http_request_text(url), "the page");
+
+    const std::string request = server.requests().at(0);
+    EXPECT_EQ(request.rfind("GET /dir/p.html?q=1 HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\nUser-Agent: " + std::string(default_user_agent) + "\r\n"),
+              std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nReferer: " + url + defaults_after_referer + "\r\n"),
+              std::string::npos) << request;
+
+    HttpRequestOptions options = for_url(url);
+    http_request_bytes(options);
+    EXPECT_EQ(options.extra_headers, "Referer: " + url + defaults_after_referer);
+}
+
+TEST_F(HttpRequestTest, AddressWithoutSchemeIsPlainHttpAndRefersToItselfAsGiven) {
+    RawServer server([](const std::string&) { return page("plain"); });
+    const std::string url = "127.0.0.1:" + std::to_string(server.port()) + "/x?q=1";
+    EXPECT_EQ(http_request_text(url), "plain");
+    const std::string request = server.requests().at(0);
+    EXPECT_EQ(request.rfind("GET /x?q=1 HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("\r\nReferer: " + url + "\r\n"), std::string::npos) << request;
+}
+
+TEST_F(HttpRequestTest, HttpsAddressInAnyCaseGoesOverVerifiedTls) {
+    const auto& certificates = net_test::test_certificates();
+    ASSERT_TRUE(certificates.ok) << "openssl could not make the test certificates";
+    net_test::LocalHttpServer server(std::make_unique<httplib::SSLServer>(
+        certificates.server_cert.c_str(), certificates.server_key.c_str()));
+    server.routes().Get("/tls", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secret", "text/plain");
+    });
+    server.start();
+    platform::net::set_extra_ca_file(certificates.ca_file);
+    const std::string tail = "://127.0.0.1:" + std::to_string(server.port()) + "/tls";
+    EXPECT_EQ(http_request_text("https" + tail), "secret");
+    EXPECT_EQ(http_request_text("HTTPS" + tail), "secret");
+    EXPECT_EQ(http_request_text("http" + tail), "");  // plain HTTP to a TLS server
+}
+
+TEST_F(HttpRequestTest, ErrorPageIsReturnedAsContent) {
+    RawServer server([](const std::string&) {
+        return Reply{http_response(404, "", "<h1>not here</h1>")};
+    });
+    HttpRequestOptions options = for_url(server.base_url() + "/missing");
+    EXPECT_EQ(http_request_text(options), "<h1>not here</h1>");
+    EXPECT_EQ(options.raw_headers.rfind("HTTP/1.1 404", 0), 0u);
+}
+
+TEST_F(HttpRequestTest, Utf8PagesBecomeGbkText) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string headers;
+        bool converted;
+    };
+    const std::string at_499 = std::string(498, 'x') + "utf-8 " + utf8_zhongwen;
+    const std::string at_500 = std::string(499, 'x') + "utf-8 " + utf8_zhongwen;
+    const Case cases[] = {
+        {"mark at byte 499", at_499, "", true},
+        {"mark at byte 500", at_500, "", false},
+        {"mark at byte 500, header names the charset", at_500,
+         "Content-Type: text/html; charset=UTF-8\r\n", true},
+        {"capitals only", "<meta charset=UTF-8>" + utf8_zhongwen, "", false},
+        {"no mark at all", utf8_zhongwen, "", false},
+    };
+    for (const Case& c : cases) {
+        RawServer server([&](const std::string&) { return page(c.body, c.headers); });
+        const std::string url = server.base_url() + "/";
+        std::string expected = c.body;
+        if (c.converted) expected.replace(expected.size() - 6, 6, gbk_zhongwen);
+        EXPECT_EQ(http_request_text(url), expected) << c.what;
+        EXPECT_EQ(http_request_bytes(url), c.body) << c.what;
+    }
+}
+
+TEST_F(HttpRequestTest, ZeroByteEndsTextButNotBytes) {
+    const std::string body("abc\0def", 7);
+    RawServer server([&](const std::string&) { return page(body); });
+    EXPECT_EQ(http_request_text(server.base_url() + "/"), "abc");
+    EXPECT_EQ(http_request_bytes(server.base_url() + "/"), body);
+}
+
+TEST_F(HttpRequestTest, UnreachableHostGivesEmptyResultsAndPlaceholders) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(net_test::closed_port()) + "/";
+    EXPECT_EQ(http_request_text(url), "");
+    EXPECT_EQ(http_request_bytes(url), "");
+
+    HttpRequestOptions options = for_url(url);
+    options.cookies = "a=1";
+    options.received_cookies = "stale";
+    options.method = 1;
+    options.post_text = "p=1";
+    EXPECT_EQ(http_request_text(options), "");
+    EXPECT_EQ(options.raw_headers, std::string(5000, ' '));
+    EXPECT_EQ(options.redirect_target, std::string(5000, ' '));
+    EXPECT_EQ(options.received_cookies, "");
+    EXPECT_EQ(*options.cookies, "a=1");
+    EXPECT_EQ(options.post_bytes, "p=1");
+    EXPECT_EQ(options.extra_headers,
+              "Referer: " + url + defaults_after_referer + "\r\nCookie: a=1");
+}
+
+TEST_F(HttpRequestTest, SetCookieLinesMakeTheReceivedList) {
+    RawServer server([](const std::string&) {
+        return page("", "Set-Cookie: a=1; path=/\r\nSet-Cookie: c\r\nSet-Cookie: b=2; path=/\r\n");
+    });
+    HttpRequestOptions options = for_url(server.base_url() + "/");
+    http_request_text(options);
+    EXPECT_EQ(options.received_cookies, "a=1; ; b=2");
+    EXPECT_FALSE(options.cookies);
+}
+
+TEST_F(HttpRequestTest, GivenCookiesAreSentAndMergedInsteadOfTheStore) {
+    RawServer server([](const std::string&) {
+        return page("", "Set-Cookie: b=3; path=/\r\nSet-Cookie: c=4; path=/\r\n");
+    });
+    // Fills the shared store for this host; the request with its own list must not send it.
+    http_request_text(server.base_url() + "/");
+    HttpRequestOptions options = for_url(server.base_url() + "/");
+    options.cookies = "a=1; b=2";
+    http_request_text(options);
+    EXPECT_EQ(*options.cookies, "b=3; c=4; a=1");
+    EXPECT_EQ(options.received_cookies, "b=3;c=4");
+    const std::string request = server.requests().at(1);
+    EXPECT_NE(request.find("\r\nCookie: a=1; b=2\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.find("c=4"), std::string::npos) << request;
+}
+
+TEST_F(HttpRequestTest, StoredCookieGoesWithTheNextRequestFromAnotherThread) {
+    net_test::LocalHttpServer server;
+    server.routes().Get("/set", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "session=42; path=/");
+    });
+    server.routes().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Cookie"), "text/plain");
+    });
+    server.start();
+    // localhost: apart from the cookies other tests leave for 127.0.0.1.
+    const std::string base = "http://localhost:" + std::to_string(server.port());
+    std::thread([&] { http_request_text(base + "/set"); }).join();
+    std::string echoed;
+    std::thread([&] { echoed = http_request_text(base + "/echo"); }).join();
+    EXPECT_EQ(echoed, "session=42");
+}
+
+TEST_F(HttpRequestTest, RedirectTarget) {
+    RawServer server([](const std::string& request) {
+        if (request.rfind("GET /start", 0) == 0) {
+            return Reply{http_response(302, "Location: /next\r\n", "moved")};
+        }
+        return page("arrived");
+    });
+    HttpRequestOptions followed = for_url(server.base_url() + "/start");
+    EXPECT_EQ(http_request_text(followed), "arrived");
+    EXPECT_EQ(followed.redirect_target, followed.raw_headers);
+    EXPECT_EQ(followed.raw_headers.rfind("HTTP/1.1 200", 0), 0u);
+
+    HttpRequestOptions kept = for_url(server.base_url() + "/start");
+    kept.no_redirect = true;
+    EXPECT_EQ(http_request_text(kept), "moved");
+    EXPECT_EQ(kept.redirect_target, "/next");
+
+    HttpRequestOptions preset = for_url(server.base_url() + "/other");
+    preset.redirect_target = "earlier";
+    http_request_text(preset);
+    EXPECT_EQ(preset.redirect_target, "earlier");  // not cleared by the call
+}
+
+TEST_F(HttpRequestTest, PostBodyComesFromPostText) {
+    RawServer server([](const std::string&) { return page("posted"); });
+    struct Case {
+        int method;
+        const char* request_line;
+    };
+    const Case cases[] = {{1, "POST / HTTP/1.1\r\n"}, {2, "GET / HTTP/1.1\r\n"}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        HttpRequestOptions options = for_url(server.base_url() + "/");
+        options.method = cases[i].method;
+        options.post_text = "a=1";
+        EXPECT_EQ(http_request_text(options), "posted");
+        EXPECT_EQ(options.post_bytes, "a=1");
+        const std::string request = server.requests().at(i);
+        EXPECT_EQ(request.rfind(cases[i].request_line, 0), 0u) << request;
+        EXPECT_NE(request.find("\r\nContent-Length: 3\r\n"), std::string::npos) << request;
+        EXPECT_EQ(request.substr(request.size() - 7), "\r\n\r\na=1");
+    }
+}
+
+TEST_F(HttpRequestTest, ExtraHeaderLines) {
+    RawServer server([](const std::string&) { return page(""); });
+    const std::string url = server.base_url() + "/";
+    struct Case {
+        std::string extra;
+        std::string agent_line;  // as it must appear on the wire
+        std::string block;       // written back
+    };
+    const Case cases[] = {
+        {"referer: x", "User-Agent: " + std::string(default_user_agent),
+         "referer: x\r\nReferer: " + url + defaults_after_referer},
+        {"user-agent: Test/1", "user-agent: Test/1",
+         "user-agent: Test/1\r\nReferer: " + url + defaults_after_referer},
+        {"X-A: 1\r\nUser-Agent: Last/2", "User-Agent: Last/2",
+         "X-A: 1\r\nUser-Agent: Last/2\r\nReferer: " + url + defaults_after_referer},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        HttpRequestOptions options = for_url(url);
+        options.extra_headers = cases[i].extra;
+        http_request_text(options);
+        EXPECT_EQ(options.extra_headers, cases[i].block);
+        const std::string request = server.requests().at(i);
+        EXPECT_NE(request.find("\r\n" + cases[i].agent_line + "\r\n"), std::string::npos)
+            << request;
+        EXPECT_EQ(request.find("User-Agent:"), request.rfind("User-Agent:")) << request;
+    }
+}
+
+TEST_F(HttpRequestTest, LongResponseHeadersStillDeliverCookiesLocationAndCharset) {
+    const std::string padding = "X-Padding: " + std::string(6000, 'p') + "\r\n";
+    RawServer server([&](const std::string&) {
+        return Reply{http_response(302,
+                                   padding + "Set-Cookie: long=1; path=/\r\nLocation: /far\r\n"
+                                             "Content-Type: text/html; charset=utf-8\r\n",
+                                   utf8_zhongwen)};
+    });
+    HttpRequestOptions options = for_url(server.base_url() + "/");
+    options.no_redirect = true;
+    EXPECT_EQ(http_request_text(options), gbk_zhongwen);
+    EXPECT_GT(options.raw_headers.size(), 6000u);
+    EXPECT_EQ(options.received_cookies, "long=1");
+    EXPECT_EQ(options.redirect_target, "/far");
+}
+
+TEST_F(HttpRequestTest, ProxyOptionSendsPlainRequestsToTheProxy) {
+    net_test::LocalHttpServer proxy;
+    std::string target;
+    proxy.routes().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        target = req.target;
+        res.set_content("from the proxy", "text/plain");
+    });
+    proxy.start();
+    HttpRequestOptions options = for_url("http://novels.test/book/1.html");
+    options.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    EXPECT_EQ(http_request_text(options), "from the proxy");
+    EXPECT_EQ(target, "http://novels.test/book/1.html");
+}
+
+}  // namespace

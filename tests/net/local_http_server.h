@@ -1,0 +1,50 @@
+#pragma once
+// An in-process cpp-httplib server on 127.0.0.1 at a free port, stopped on destruction.
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/net/runtime.h"
+
+namespace net_test {
+
+class LocalHttpServer {
+public:
+    explicit LocalHttpServer(std::unique_ptr<httplib::Server> server =
+                                 std::make_unique<httplib::Server>(), std::size_t threads = 32)
+        : server_(std::move(server)) {
+        server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        server_->set_keep_alive_max_count(1000);
+    }
+    ~LocalHttpServer() { stop(); }
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    httplib::Server& routes() { return *server_; }
+
+    // Binds (so connections queue at once) and serves on a thread.
+    void start() {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        // The server waits for idle keep-alive connections to end before it stops.
+        platform::net::close_idle_connections();
+        server_->stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    std::string base_url(const char* scheme = "http") const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+    }
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace net_test
