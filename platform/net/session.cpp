@@ -1,5 +1,7 @@
 #include "platform/net/session.h"
 
+#include <initializer_list>
+
 #include "platform/net/proxy_list.h"
 #include "platform/net/request_flags.h"
 #include "platform/net/transfer.h"
@@ -34,6 +36,12 @@ std::string wire_path(std::string_view path) {
     return out;
 }
 
+std::string join(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (std::string_view piece : pieces) out.append(piece);
+    return out;
+}
+
 }  // namespace
 
 Session::Session(std::string agent, std::optional<std::string> proxy_list)
@@ -49,16 +57,17 @@ std::unique_ptr<Request> Session::open_request(std::string_view host, int port,
 
     auto transfer = std::make_unique<detail::Transfer>();
     if (proxy_list_) transfer->proxy = proxy_for_scheme(*proxy_list_, scheme);
-    transfer->origin = scheme + "://" + std::string(host) + ":" + std::to_string(port);
-    if (transfer->proxy) transfer->origin += " via " + *transfer->proxy;
+    const std::string authority = join({scheme, "://", host, ":", std::to_string(port)});
+    transfer->origin = authority;
+    if (transfer->proxy) transfer->origin += join({" via ", *transfer->proxy});
     transfer->cookie_engine = (flags & request_flags::no_cookies) == 0;
     transfer->easy = detail::take_handle(transfer->origin, transfer->cookie_engine);
     if (!transfer->easy) return nullptr;
 
     if (usable_host(host)) {
         const bool default_port = port == (secure ? 443 : 80);
-        transfer->url = scheme + "://" + std::string(host) +
-                        (default_port ? "" : ":" + std::to_string(port)) + wire_path(path);
+        transfer->url = join({default_port ? join({scheme, "://", host}) : authority,
+                              wire_path(path)});
     }
     transfer->verb = std::string(verb);
     transfer->flags = flags;
