@@ -1,0 +1,251 @@
+#include "demo/demo_sites.h"
+
+#include "app/settings/site_settings.h"
+#include "demo/covers.h"
+#include "demo/gbk.h"
+#include "demo/random.h"
+
+namespace demo {
+namespace {
+
+namespace st = app::settings;
+
+constexpr size_t log_capacity = 100000;
+
+std::string strip_scheme(const std::string& url) {
+  const size_t p = url.find("://");
+  return p == std::string::npos ? url : url.substr(p + 3);
+}
+
+// The raw value of a query key, "" when absent; `present` tells the two apart.
+std::string query_value(const std::string& query, std::string_view key, bool* present = nullptr) {
+  if (present) *present = false;
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string::npos) end = query.size();
+    std::string_view item(query.data() + pos, end - pos);
+    const size_t eq = item.find('=');
+    if (item.substr(0, eq) == key) {
+      if (present) *present = true;
+      return eq == std::string_view::npos ? "" : std::string(item.substr(eq + 1));
+    }
+    pos = end + 1;
+  }
+  return {};
+}
+
+// Parses a whole decimal number; -1 for anything else.
+int parse_int(std::string_view text) {
+  if (text.empty() || text.size() > 9) return -1;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+HttpResponse from_page(const Page& page) {
+  HttpResponse r;
+  r.status = page.status;
+  r.content_type = page.content_type;
+  r.body = page.body;
+  return r;
+}
+
+// The genre whose filter value this is: the value decoded twice must read
+// "genre=genre:" followed by the genre name.
+int genre_of_filter(const std::string& raw) {
+  const std::string decoded = percent_decode(percent_decode(raw));
+  for (const Genre& g : genres())
+    if (decoded == std::string("genre=genre:") + g.name) return g.code;
+  return 0;
+}
+
+// "/book/ID/", "/book/ID/N.html" and the like: the id and the chapter (0 for the book page).
+bool parse_book_path(const std::string& path, std::string_view prefix, int& id, int& chapter) {
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  std::string_view rest = std::string_view(path).substr(prefix.size());
+  const size_t slash = rest.find('/');
+  id = parse_int(rest.substr(0, slash));
+  if (id < 0) return false;
+  if (slash == std::string_view::npos || slash + 1 == rest.size()) {
+    chapter = 0;
+    return true;
+  }
+  std::string_view file = rest.substr(slash + 1);
+  if (file.size() < 6 || file.substr(file.size() - 5) != ".html") return false;
+  chapter = parse_int(file.substr(0, file.size() - 5));
+  return chapter > 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const Catalogue> shared_catalogue(uint64_t seed) {
+  static std::mutex lock;
+  static std::map<uint64_t, std::weak_ptr<const Catalogue>> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<const Catalogue> c = cache[seed].lock();
+  if (!c) {
+    c = std::make_shared<const Catalogue>(seed);
+    cache[seed] = c;
+  }
+  return c;
+}
+
+DemoSites::DemoSites(SiteConfig config)
+    : config_(std::move(config)),
+      catalogue_(shared_catalogue(config_.seed)),
+      server_([this](const HttpRequest& r) { return answer(r); }) {}
+
+DemoSites::~DemoSites() { stop(); }
+
+bool DemoSites::start(uint16_t port) { return server_.start(port); }
+
+void DemoSites::stop() { server_.stop(); }
+
+std::string DemoSites::expected_book_file(int book_id) const {
+  const Book* b = catalogue_->find(book_id);
+  return b ? demo::expected_book_file(*catalogue_, *b) : std::string();
+}
+
+void DemoSites::set_fault(const std::string& url, Fault fault) {
+  std::lock_guard<std::mutex> lock(faults_lock_);
+  if (fault == Fault::none)
+    faults_.erase(strip_scheme(url));
+  else
+    faults_[strip_scheme(url)] = fault;
+}
+
+void DemoSites::clear_faults() {
+  std::lock_guard<std::mutex> lock(faults_lock_);
+  faults_.clear();
+}
+
+std::vector<std::string> DemoSites::requested_urls() const {
+  std::lock_guard<std::mutex> lock(log_lock_);
+  return log_;
+}
+
+HttpResponse DemoSites::answer(const HttpRequest& request) {
+  const size_t number = request_count_++;
+  const std::string key = request.host + request.path + (request.query.empty() ? "" : "?" + request.query);
+  {
+    std::lock_guard<std::mutex> lock(log_lock_);
+    if (log_.size() >= log_capacity) log_.erase(log_.begin(), log_.begin() + log_capacity / 2);
+    log_.push_back(key);
+  }
+  Fault fault = Fault::none;
+  {
+    std::lock_guard<std::mutex> lock(faults_lock_);
+    auto it = faults_.find(key);
+    if (it != faults_.end()) fault = it->second;
+  }
+  bool is_chapter = false;
+  HttpResponse res = route(request, is_chapter);
+  res.delay_ms = config_.latency_ms;
+  if (fault == Fault::none && (is_chapter || !config_.faults_on_chapters_only)) {
+    // One draw per request decides among the rates, deterministic for the seed and the order.
+    const double x = static_cast<double>(hash_keys({config_.seed, number, 0xFA17}) >> 11) * 0x1.0p-53;
+    if (x < config_.drop_rate)
+      fault = Fault::drop;
+    else if (x < config_.drop_rate + config_.stall_rate)
+      fault = Fault::stall;
+    else if (x < config_.drop_rate + config_.stall_rate + config_.failure_rate)
+      fault = Fault::empty_body;
+  }
+  switch (fault) {
+    case Fault::none: break;
+    case Fault::empty_body: res.body.clear(); break;
+    case Fault::drop: res.action = HttpResponse::Action::drop; break;
+    case Fault::stall:
+      res.action = HttpResponse::Action::stall;
+      res.stall_ms = config_.stall_ms;
+      break;
+    case Fault::not_found: {
+      const int delay = res.delay_ms;
+      res = from_page(not_found_page());
+      res.delay_ms = delay;
+      break;
+    }
+  }
+  return res;
+}
+
+HttpResponse DemoSites::route(const HttpRequest& req, bool& is_chapter) const {
+  const Catalogue& cat = *catalogue_;
+  const std::string& host = req.host;
+  const std::string& path = req.path;
+
+  if (host == st::connectivity_probe_host) return from_page(probe_page());
+
+  const std::string update = strip_scheme(st::update_page_url);
+  const std::string update_host = update.substr(0, update.find('/'));
+  if (host == update_host) {
+    if (path == update.substr(update_host.size())) return from_page(update_page(config_.update));
+    if (path.rfind("/download/", 0) == 0) return from_page(download_page());
+    return from_page(not_found_page());
+  }
+
+  if (host == st::search_host_a || host == st::search_host_b) {
+    if (path != "/cse/search") return from_page(not_found_page());
+    const bool a = host == st::search_host_a;
+    const std::string engine = query_value(req.query, "s");
+    bool has_filter = false;
+    const std::string filter = query_value(req.query, "flt", &has_filter);
+    if (!a && has_filter) {
+      const int page = parse_int(query_value(req.query, "p"));
+      const int code = engine == st::search_engine_id_b ? genre_of_filter(filter) : 0;
+      return from_page(genre_page(cat, code, page < 0 ? 0 : page));
+    }
+    const std::string keyword = percent_decode(query_value(req.query, "q"));
+    const bool engine_ok = engine == (a ? st::search_engine_id_a : st::search_engine_id_b);
+    return from_page(keyword_page(cat, a ? 'A' : 'B', engine_ok ? keyword : std::string()));
+  }
+
+  if (host == "img.inkpond.test") {
+    int id = -1;
+    std::string ext;
+    if (path.rfind("/cover/", 0) == 0) {
+      const std::string file = path.substr(7);
+      const size_t dot = file.find('.');
+      if (dot != std::string::npos) {
+        id = parse_int(file.substr(0, dot));
+        ext = file.substr(dot + 1);
+      }
+    }
+    const Book* b = id >= 0 ? cat.find(id) : nullptr;
+    if (!b || (ext == "png") != (b->cover == CoverKind::png) || (ext != "png" && ext != "jpg"))
+      return from_page(not_found_page());
+    HttpResponse r;
+    r.content_type = ext == "png" ? "image/png" : "image/jpeg";
+    r.body = b->cover == CoverKind::png    ? cover_png(cat.seed(), b->id)
+             : b->cover == CoverKind::jpeg ? cover_jpeg(cat.seed(), b->id)
+                                           : broken_cover();
+    return r;
+  }
+
+  // The novel sites: the book must live on the host asked for.
+  std::string_view prefix;
+  if (host == "read.inkpond.test" || host == "read.inkpond-mirror.test")
+    prefix = "/book/";
+  else if (host == st::family_a_substring_2)
+    prefix = "/";
+  else if (host == st::family_b_chapter_prefix)
+    prefix = "/b/";
+  else {
+    HttpResponse r;  // an unknown host, as a proxy that cannot reach it
+    r.status = 502;
+    r.content_type = "text/plain";
+    return r;
+  }
+  int id = 0, chapter = 0;
+  const Book* b = parse_book_path(path, prefix, id, chapter) ? cat.find(id) : nullptr;
+  if (!b || b->host() != host || chapter > b->chapters) return from_page(not_found_page());
+  if (chapter == 0) return from_page(book_page(cat, *b));
+  is_chapter = true;
+  return from_page(chapter_page(cat, *b, chapter));
+}
+
+}  // namespace demo

@@ -1,0 +1,90 @@
+#pragma once
+// The demo sites in one object: the search service (keyword endpoints A and B, six genres of 70
+// pages), the family A and family B novel sites, covers, the update page and the connectivity
+// probe, all on one 127.0.0.1 port. Requests are routed by host, so the server works both as a
+// plain server (Host header) and as an HTTP proxy (absolute-form targets): point http_proxy at
+// it and the program's fixed hosts reach it.
+//
+//   demo::DemoSites sites({.seed = 7});
+//   if (!sites.start()) ...;                      // any free port
+//   sites.port();                                 // for http_proxy=http://127.0.0.1:PORT
+//   const demo::Book* b = sites.catalogue().find(demo::featured::a_30);
+//   std::string file = sites.expected_book_file(b->id);   // what the program must write
+//   sites.set_fault(b->chapter_url(3), demo::Fault::empty_body);
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "demo/catalogue.h"
+#include "demo/chapters.h"
+#include "demo/http_server.h"
+#include "demo/pages.h"
+
+namespace demo {
+
+enum class Fault {
+  none,
+  empty_body,  // 200 with an empty body
+  drop,        // connection closed without an answer
+  stall,       // half the body, then silence (stall_ms, or until stop)
+  not_found,   // 404 with a small page
+};
+
+struct SiteConfig {
+  uint64_t seed = 1;
+  int latency_ms = 0;           // added to every answer
+  double failure_rate = 0;      // fraction of answers that are empty 200 bodies
+  double drop_rate = 0;         // fraction of connections closed without an answer
+  double stall_rate = 0;        // fraction of answers whose body stalls
+  int stall_ms = 0;             // how long a stalled body hangs; 0 = until the server stops
+  bool faults_on_chapters_only = false;  // the rates above apply to chapter pages only
+  UpdateSettings update{};      // the update page: version (default "1.3"), mode, text
+};
+
+class DemoSites {
+ public:
+  explicit DemoSites(SiteConfig config = {});
+  ~DemoSites();
+  DemoSites(const DemoSites&) = delete;
+  DemoSites& operator=(const DemoSites&) = delete;
+
+  bool start(uint16_t port = 0);  // 127.0.0.1; 0 = any free port
+  void stop();
+  uint16_t port() const { return server_.port(); }
+
+  const SiteConfig& config() const { return config_; }
+  const Catalogue& catalogue() const { return *catalogue_; }
+  std::string expected_book_file(int book_id) const;  // empty for an unknown id
+
+  // Per-address faults, keyed by the address with or without "http://". Thread-safe.
+  void set_fault(const std::string& url, Fault fault);
+  void clear_faults();
+
+  // Requests answered so far, as "host/path?query", oldest first (the last 100000).
+  std::vector<std::string> requested_urls() const;
+  size_t request_count() const { return request_count_; }
+
+  // The answer to one request, without any socket (also used by the server).
+  HttpResponse answer(const HttpRequest& request);
+
+ private:
+  HttpResponse route(const HttpRequest& request, bool& is_chapter) const;
+
+  SiteConfig config_;
+  std::shared_ptr<const Catalogue> catalogue_;
+  std::atomic<size_t> request_count_{0};
+  mutable std::mutex faults_lock_;  // guards faults_
+  std::map<std::string, Fault> faults_;
+  mutable std::mutex log_lock_;     // guards log_
+  std::vector<std::string> log_;
+  HttpServer server_;
+};
+
+// The catalogue of a seed, built once per process and shared.
+std::shared_ptr<const Catalogue> shared_catalogue(uint64_t seed);
+
+}  // namespace demo

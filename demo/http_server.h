@@ -1,0 +1,74 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1: one thread per connection, keep-alive, origin-form and
+// absolute-form (proxy) request targets. Besides answering, a handler may tell it to drop the
+// connection without an answer or to stall in the middle of the body, which the reliability
+// tests need and which a general-purpose server library does not offer.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace demo {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // as sent
+  std::string host;    // from an absolute-form target, else from the Host header; no port
+  std::string path;    // starts with "/"
+  std::string query;   // after "?", raw
+  bool absolute_form = false;
+};
+
+struct HttpResponse {
+  enum class Action { answer, drop, stall };
+  Action action = Action::answer;
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  int delay_ms = 0;  // wait before answering (or dropping)
+  int stall_ms = 0;  // stall: how long half the body hangs before the close; 0 = until stop()
+};
+
+class HttpServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  explicit HttpServer(Handler handler);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds 127.0.0.1:port (0 = any free port) and starts serving; false when binding fails.
+  bool start(uint16_t port);
+  // Closes every connection, wakes stalled and delayed answers and joins all threads.
+  void stop();
+  uint16_t port() const { return port_; }
+
+ private:
+  struct Connection {
+    int fd = -1;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void accept_loop();
+  void serve(Connection& conn);
+  bool wait_or_stop(int ms);  // false when stop() came first
+  void reap(bool all);
+
+  Handler handler_;
+  int listen_fd_ = -1;
+  int wake_fd_ = -1;  // eventfd, readable once stop() ran
+  uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  std::mutex connections_lock_;  // guards connections_ and every fd in it
+  std::list<std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace demo

@@ -1,0 +1,45 @@
+#pragma once
+// The pages of the demo sites, each built with exactly the structure that the program's markers
+// and patterns read. Pages are rendered in UTF-8 and sent in the book's (or site's) encoding.
+#include <string>
+#include <string_view>
+
+#include "demo/catalogue.h"
+
+namespace demo {
+
+struct Page {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+enum class UpdateMode {
+  normal,            // four fields: version | notes | http download address | date
+  single_field,      // only the version
+  three_fields,      // version | notes | address | (nothing after the final "|")
+  non_http_download, // the download address is not http
+  no_marker,         // the page lacks the left marker
+};
+
+struct UpdateSettings {
+  std::string version = "1.3";
+  UpdateMode mode = UpdateMode::normal;
+  std::string text;  // UTF-8; when not empty, served verbatim between the markers
+};
+
+Page probe_page();
+Page update_page(const UpdateSettings& settings);
+Page download_page();
+// Keyword endpoint 'A' (GBK page, five-group hits) or 'B' (UTF-8 page, six-group hits). A page
+// for a keyword that is no book's exact title lacks the title check text.
+Page keyword_page(const Catalogue& catalogue, char endpoint, std::string_view keyword_gbk);
+Page genre_page(const Catalogue& catalogue, int code, int page);  // UTF-8
+Page book_page(const Catalogue& catalogue, const Book& book);
+Page chapter_page(const Catalogue& catalogue, const Book& book, int n);
+Page not_found_page();
+
+// The introduction as a keyword page shows it: every occurrence of the keyword in <em>…</em>.
+std::string highlighted_intro(const Book& book, std::string_view keyword_utf8);
+
+}  // namespace demo

@@ -1,0 +1,153 @@
+// demo_sites_server: the demo sites as a stand-alone program, for the README's demo and for
+// benchmarks that want the server in another process.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "demo/chapters.h"
+#include "demo/demo_sites.h"
+
+namespace {
+
+const char* usage =
+    "Usage: demo_sites_server [options]\n"
+    "Serves the demo sites on 127.0.0.1, as a plain server and as an HTTP proxy:\n"
+    "point http_proxy at it to reach the program's fixed hosts.\n"
+    "\n"
+    "  --port N            port to listen on (default 0: any free port)\n"
+    "  --seed N            content seed (default 1)\n"
+    "  --latency-ms N      delay added to every answer (default 0)\n"
+    "  --failure-rate F    fraction of answers that are empty 200 bodies (default 0)\n"
+    "  --drop-rate F       fraction of connections closed without an answer (default 0)\n"
+    "  --stall-rate F      fraction of answers whose body stalls (default 0)\n"
+    "  --stall-ms N        how long a stalled body hangs (default 0: until the server stops)\n"
+    "  --faults-on-chapters-only   apply the rates above to chapter pages only\n"
+    "  --update-version V  version the update page announces (default 1.3)\n"
+    "  --update-mode M     normal | single-field | three-fields | non-http | no-marker\n"
+    "  --list              print the catalogue (id, site, chapters, encoding, genre, book URL,\n"
+    "                      cover URL, title, author) as tab-separated lines and exit\n"
+    "  --help              show this text\n"
+    "\n"
+    "Prints \"listening 127.0.0.1:PORT\" once it serves; stops on SIGINT or SIGTERM.\n";
+
+const char* site_name(demo::Site s) {
+  switch (s) {
+    case demo::Site::inkpond: return "inkpond";
+    case demo::Site::inkpond_mirror: return "inkpond-mirror";
+    case demo::Site::lanternreads: return "lanternreads";
+    case demo::Site::bamboonovel: return "bamboonovel";
+  }
+  return "";
+}
+
+const char* encoding_name(demo::Encoding e) {
+  switch (e) {
+    case demo::Encoding::gbk: return "gbk";
+    case demo::Encoding::utf8_header: return "utf8-header";
+    case demo::Encoding::utf8_meta: return "utf8-meta";
+    case demo::Encoding::utf8_both: return "utf8-both";
+  }
+  return "";
+}
+
+bool parse_number(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end && *end == '\0' && end != text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  demo::SiteConfig config;
+  int port = 0;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](double& out) {
+      if (i + 1 >= argc || !parse_number(argv[i + 1], out)) {
+        std::fprintf(stderr, "demo_sites_server: %s needs a number\n", arg.c_str());
+        std::exit(2);
+      }
+      ++i;
+    };
+    double v = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--port") {
+      value(v);
+      port = static_cast<int>(v);
+    } else if (arg == "--seed") {
+      value(v);
+      config.seed = static_cast<uint64_t>(v);
+    } else if (arg == "--latency-ms") {
+      value(v);
+      config.latency_ms = static_cast<int>(v);
+    } else if (arg == "--failure-rate") {
+      value(config.failure_rate);
+    } else if (arg == "--drop-rate") {
+      value(config.drop_rate);
+    } else if (arg == "--stall-rate") {
+      value(config.stall_rate);
+    } else if (arg == "--stall-ms") {
+      value(v);
+      config.stall_ms = static_cast<int>(v);
+    } else if (arg == "--faults-on-chapters-only") {
+      config.faults_on_chapters_only = true;
+    } else if (arg == "--update-version" && i + 1 < argc) {
+      config.update.version = argv[++i];
+    } else if (arg == "--update-mode" && i + 1 < argc) {
+      const std::string m = argv[++i];
+      if (m == "normal") config.update.mode = demo::UpdateMode::normal;
+      else if (m == "single-field") config.update.mode = demo::UpdateMode::single_field;
+      else if (m == "three-fields") config.update.mode = demo::UpdateMode::three_fields;
+      else if (m == "non-http") config.update.mode = demo::UpdateMode::non_http_download;
+      else if (m == "no-marker") config.update.mode = demo::UpdateMode::no_marker;
+      else {
+        std::fprintf(stderr, "demo_sites_server: unknown update mode %s\n", m.c_str());
+        return 2;
+      }
+    } else if (arg == "--list") {
+      list = true;
+    } else {
+      std::fprintf(stderr, "demo_sites_server: unknown option %s\n%s", arg.c_str(), usage);
+      return 2;
+    }
+  }
+  if (port < 0 || port > 65535) {
+    std::fprintf(stderr, "demo_sites_server: bad port\n");
+    return 2;
+  }
+
+  if (list) {
+    const demo::Catalogue catalogue(config.seed);
+    for (const demo::Book& b : catalogue.books())
+      std::printf("%d\t%s\t%d\t%s\t%d\t%s\t%s\t%s\t%s\n", b.id, site_name(b.site), b.chapters,
+                  encoding_name(b.encoding), b.genre, b.book_url().c_str(), b.cover_url().c_str(),
+                  b.title.c_str(), b.author.c_str());
+    return 0;
+  }
+
+  // Block the stop signals before any thread starts, then wait for one of them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  demo::DemoSites sites(config);
+  if (!sites.start(static_cast<uint16_t>(port))) {
+    std::fprintf(stderr, "demo_sites_server: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::printf("listening 127.0.0.1:%u\n", static_cast<unsigned>(sites.port()));
+  std::fflush(stdout);
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  sites.stop();
+  return 0;
+}
