@@ -1,0 +1,37 @@
+#pragma once
+// The chapter workers of the book being downloaded: the remainder worker takes chapters 1..R
+// into "小说内容", share worker w the w-th run of P chapters after them into chapter buffer w.
+// Each chapter is fetched (with retries), cleaned by the book's family, put into the worker's
+// buffer and only then counted in chapters_downloaded; a 300 ms pause follows every chapter.
+#include <atomic>
+
+#include "app/download/site_families.h"
+
+namespace app {
+
+void download_remainder_family_a();
+void download_share_family_a(int worker);
+void download_remainder_family_b();
+void download_share_family_b(int worker);
+
+void download_remainder_family_a_thread();
+void download_share_family_a_thread(int worker);
+void download_remainder_family_b_thread();
+void download_share_family_b_thread(int worker);
+
+}  // namespace app
+
+namespace app::download {
+
+inline constexpr int chapter_pause_ms = 300;
+
+// Chapters of the current book that stayed empty after every attempt (an empty item stands in
+// their buffer). Reset when a book starts; read once the book is complete.
+extern std::atomic<int> chapters_missing;
+
+// Starts the remainder worker and share workers 1..worker_count of the family. The chapters of
+// a worker that cannot be started are counted as downloaded and missing, so the book still
+// completes.
+void start_chapter_workers(SiteFamily family);
+
+}  // namespace app::download

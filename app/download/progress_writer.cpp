@@ -1,0 +1,107 @@
+#include "app/download/progress_writer.h"
+
+#include <cmath>
+
+#include "app/download/book_file.h"
+#include "app/download/chapter_workers.h"
+#include "app/download/download_queue.h"
+#include "app/download/download_start.h"
+#include "app/download/download_texts.h"
+#include "app/download/progress_text.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/settings/download_folder.h"
+#include "platform/files/paths.h"
+#include "platform/gui/data_list.h"
+#include "platform/gui/window.h"
+#include "platform/threads/workers.h"
+
+namespace app {
+
+namespace {
+
+namespace gui = platform::gui;
+
+Text chapter_title(int chapter) {
+    if (chapter < 1 || static_cast<std::size_t>(chapter) > chapter_titles.size()) return {};
+    return chapter_titles[chapter - 1];
+}
+
+// Writes the chapters held by one buffer, chapter `first` onwards; a buffer shorter than its
+// run (a worker that never started) gives those chapters empty texts.
+void write_buffer(download::BookFileWriter& file, const gui::DataList* buffer, int first,
+                  int count) {
+    for (int j = 0; j < count; ++j) {
+        const Text text = buffer ? buffer->item(j) : Text();
+        file.write(download::chapter_piece(chapter_title(first + j), text));
+    }
+}
+
+bool write_chapters(const std::filesystem::path& target) {
+    MainWindow& w = *main_window();
+    const int remainder = remainder_chapters;
+    const int per_worker = chapters_per_worker;
+    const int workers = static_cast<int>(worker_count.load());
+    download::BookFileWriter file(target);
+    write_buffer(file, w.remainder_buffer.get(), 1, remainder);
+    for (int worker = 1; worker <= workers; ++worker) {
+        const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker]);
+        write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1, per_worker);
+    }
+    return file.commit();
+}
+
+void clear_buffers() {
+    MainWindow& w = *main_window();
+    w.remainder_buffer->clear();
+    const int workers = static_cast<int>(worker_count.load());
+    for (int worker = 1; worker <= workers && worker <= chapter_buffer_slots; ++worker) {
+        if (const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker])) {
+            buffer->clear();
+        }
+    }
+}
+
+}  // namespace
+
+void handle_progress_timer_tick() {
+    MainWindow* w = main_window();
+    if (!w) return;
+    const int downloaded = chapters_downloaded;
+    const double total = chapters_total;
+    const int row = queue_position + 1;
+    if (total != 0) {
+        w->bookshelf->setPartText(row, 5, download::progress_status_text(downloaded, total));
+        w->bookshelf->setPartValue(row, 4, download::progress_bar_value(downloaded, total));
+    }
+    const int counted = chapters_downloaded;
+    if (std::fabs(counted - total) > 1e-7) return;
+    w->progress_timer->setPeriod(0);
+    chapters_downloaded = 0;
+    if (platform::threads::start_worker_thread(write_book_file_thread) == 0) {
+        // No writer thread now: keep the count and let the next tick try again.
+        chapters_downloaded = counted;
+        w->progress_timer->setPeriod(1000);
+    }
+}
+
+void write_book_file() {
+    MainWindow* w = main_window();
+    if (!w) return;
+    const int row = queue_position + 1;
+    w->bookshelf->setPartText(row, 5, Text(download::gbk::status_writing));
+
+    const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
+    const std::filesystem::path folder = platform::files::native_path(download_folder());
+    const bool written = write_chapters(download::book_file_path(folder, title));
+    clear_buffers();
+
+    w->bookshelf->setPartText(row, 5,
+                              written ? download::final_status_text(download::chapters_missing)
+                                      : Text(download::gbk::status_write_failed));
+    if (download::advance_queue()) start_book_download();
+}
+
+void write_book_file_thread() { write_book_file(); }
+
+}  // namespace app
