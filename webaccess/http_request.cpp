@@ -117,8 +117,7 @@ Bytes perform(HttpRequestOptions& options, bool& opened) {
             body.append(piece.data(), count);
         }
         // The whole block, however long it is.
-        options.raw_headers =
-            request->raw_headers().value_or(Text(raw_headers_placeholder, ' '));
+        options.raw_headers = request->raw_headers().value_or(Text(raw_headers_placeholder, ' '));
     }
 
     read_response_headers(options);

@@ -19,7 +19,7 @@ constexpr int client_threads = 64;
 constexpr std::size_t page_bytes = 20 * 1024;
 
 class PageServer {
-public:
+  public:
     PageServer() : page_(page_bytes, 'a') {
         // Every client thread may hold a keep-alive connection, each takes a server thread.
         server_.new_task_queue = [] { return new httplib::ThreadPool(client_threads * 2); };
@@ -37,7 +37,7 @@ public:
     }
     int port() const { return port_; }
 
-private:
+  private:
     std::string page_;
     httplib::Server server_;
     int port_ = 0;
@@ -47,9 +47,9 @@ private:
 bool fetch_page(int port) {
     namespace flags = platform::net::request_flags;
     const platform::net::Session session("bench");
-    auto request = session.open_request("127.0.0.1", port, "GET", "/page",
-                                        flags::reload | flags::need_file |
-                                            flags::ignore_redirect_to_https);
+    auto request =
+        session.open_request("127.0.0.1", port, "GET", "/page",
+                             flags::reload | flags::need_file | flags::ignore_redirect_to_https);
     if (!request || !request->send("Accept: */*", "")) return false;
     char buffer[1024];
     std::size_t size = 0;
@@ -84,8 +84,12 @@ void BM_ParallelGets(benchmark::State& state) {
     platform::net::set_transfer_settings({});
 }
 
-BENCHMARK(BM_ParallelGets)->Arg(1)->Arg(0)->Iterations(5)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ParallelGets)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct IdleHandle {
 };
 
 class Runtime {
-public:
+  public:
     Runtime() {
         ok_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         if (!ok_) return;
@@ -100,7 +100,9 @@ public:
 
     void give_back(EasyHandle handle, const std::string& origin, bool cookie_engine) {
         if (!handle || !transfer_settings().reuse_connections) return;
-        // The handle still points at the request's buffers and callbacks; clear them now.
+        // A reset keeps the list of cookie files (a leak, and the engine would stay on); a
+        // null file name drops it. The reset then clears the request's buffers and callbacks.
+        if (cookie_engine) curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, nullptr);
         curl_easy_reset(handle.get());
         {
             std::lock_guard guard(pool_lock_);
@@ -112,7 +114,7 @@ public:
         // A full pool: the handle closes here, after the pool lock is released.
     }
 
-private:
+  private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<Runtime*>(self)->share_locks_[index(data)].lock();
     }
@@ -139,7 +141,9 @@ Runtime& runtime() {
 
 }  // namespace
 
-CURLSH* shared_store() { return runtime().share(); }
+CURLSH* shared_store() {
+    return runtime().share();
+}
 
 EasyHandle take_handle(const std::string& origin, bool cookie_engine) {
     if (!runtime().ok()) return nullptr;
@@ -152,8 +156,12 @@ void give_back(EasyHandle handle, const std::string& origin, bool cookie_engine)
 
 }  // namespace detail
 
-bool global_init() { return detail::runtime().ok(); }
+bool global_init() {
+    return detail::runtime().ok();
+}
 
-void close_idle_connections() { detail::runtime().close_idle(); }
+void close_idle_connections() {
+    detail::runtime().close_idle();
+}
 
 }  // namespace platform::net

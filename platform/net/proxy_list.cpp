@@ -19,7 +19,8 @@ std::string proxy_for_scheme(std::string_view list, std::string_view scheme) {
     std::size_t at = 0;
     while (at < list.size()) {
         const std::size_t end = list.find_first_of(" ;", at);
-        const std::string_view entry = list.substr(at, end == std::string_view::npos ? end : end - at);
+        const std::string_view entry =
+            list.substr(at, end == std::string_view::npos ? end : end - at);
         at = end == std::string_view::npos ? list.size() : end + 1;
         if (entry.empty()) continue;
         const std::size_t eq = entry.find('=');

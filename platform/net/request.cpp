@@ -129,9 +129,9 @@ bool Request::send(std::string_view header_block, std::string_view body) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::max<std::chrono::seconds::rep>(
-                         1, settings.stall_limit.count())));
+    curl_easy_setopt(
+        h, CURLOPT_LOW_SPEED_TIME,
+        static_cast<long>(std::max<std::chrono::seconds::rep>(1, settings.stall_limit.count())));
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.max_body));
 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
@@ -184,6 +184,8 @@ std::optional<std::string> Request::raw_headers() const {
     return transfer_->headers;
 }
 
-std::string Request::error() const { return transfer_->error; }
+std::string Request::error() const {
+    return transfer_->error;
+}
 
 }  // namespace platform::net

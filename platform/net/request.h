@@ -14,7 +14,7 @@ struct Transfer;
 class Session;
 
 class Request {
-public:
+  public:
     // Only a Session opens requests.
     class Key {
         friend class Session;
@@ -42,7 +42,7 @@ public:
     // Why the request failed, for logs; empty after success.
     std::string error() const;
 
-private:
+  private:
     std::unique_ptr<detail::Transfer> transfer_;
 };
 

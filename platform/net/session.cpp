@@ -66,8 +66,8 @@ std::unique_ptr<Request> Session::open_request(std::string_view host, int port,
 
     if (usable_host(host)) {
         const bool default_port = port == (secure ? 443 : 80);
-        transfer->url = join({default_port ? join({scheme, "://", host}) : authority,
-                              wire_path(path)});
+        transfer->url =
+            join({default_port ? join({scheme, "://", host}) : authority, wire_path(path)});
     }
     transfer->verb = std::string(verb);
     transfer->flags = flags;

@@ -11,7 +11,7 @@
 namespace platform::net {
 
 class Session {
-public:
+  public:
     // Without a proxy list the proxy environment variables apply. A list, even an empty one,
     // replaces them: a scheme the list does not serve goes direct (see proxy_list.h).
     explicit Session(std::string agent, std::optional<std::string> proxy_list = std::nullopt);
@@ -22,7 +22,7 @@ public:
     std::unique_ptr<Request> open_request(std::string_view host, int port, std::string_view verb,
                                           std::string_view path, std::uint32_t flags) const;
 
-private:
+  private:
     std::string agent_;
     std::optional<std::string> proxy_list_;
 };

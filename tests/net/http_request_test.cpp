@@ -36,7 +36,7 @@ HttpRequestOptions for_url(const std::string& url) {
 }
 
 class HttpRequestTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(platform::net::global_init()); }
     void TearDown() override { platform::net::set_transfer_settings({}); }
 };
@@ -49,9 +49,11 @@ TEST_F(HttpRequestTest, UrlAloneSendsTheDefaults) {
     const std::string request = server.requests().at(0);
     EXPECT_EQ(request.rfind("GET /dir/p.html?q=1 HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_NE(request.find("\r\nUser-Agent: " + std::string(default_user_agent) + "\r\n"),
-              std::string::npos) << request;
+              std::string::npos)
+        << request;
     EXPECT_NE(request.find("\r\nReferer: " + url + defaults_after_referer + "\r\n"),
-              std::string::npos) << request;
+              std::string::npos)
+        << request;
 
     HttpRequestOptions options = for_url(url);
     http_request_bytes(options);
@@ -84,9 +86,8 @@ TEST_F(HttpRequestTest, HttpsAddressInAnyCaseGoesOverVerifiedTls) {
 }
 
 TEST_F(HttpRequestTest, ErrorPageIsReturnedAsContent) {
-    RawServer server([](const std::string&) {
-        return Reply{http_response(404, "", "<h1>not here</h1>")};
-    });
+    RawServer server(
+        [](const std::string&) { return Reply{http_response(404, "", "<h1>not here</h1>")}; });
     HttpRequestOptions options = for_url(server.base_url() + "/missing");
     EXPECT_EQ(http_request_text(options), "<h1>not here</h1>");
     EXPECT_EQ(options.raw_headers.rfind("HTTP/1.1 404", 0), 0u);

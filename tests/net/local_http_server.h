@@ -11,9 +11,10 @@
 namespace net_test {
 
 class LocalHttpServer {
-public:
-    explicit LocalHttpServer(std::unique_ptr<httplib::Server> server =
-                                 std::make_unique<httplib::Server>(), std::size_t threads = 32)
+  public:
+    explicit LocalHttpServer(
+        std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+        std::size_t threads = 32)
         : server_(std::move(server)) {
         server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
         server_->set_keep_alive_max_count(1000);
@@ -41,7 +42,7 @@ public:
         return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
     }
 
-private:
+  private:
     std::unique_ptr<httplib::Server> server_;
     int port_ = -1;
     std::thread thread_;

@@ -88,7 +88,9 @@ RawServer::~RawServer() {
     if (listener_ >= 0) ::close(listener_);
 }
 
-std::string RawServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string RawServer::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::vector<std::string> RawServer::requests() const {
     std::lock_guard guard(lock_);

@@ -12,9 +12,9 @@
 namespace net_test {
 
 struct Reply {
-    std::string bytes;       // written as given
-    bool hold_open = false;  // then send nothing more until the server stops (a stall)
-    bool keep_alive = false; // read the next request on the same connection
+    std::string bytes;        // written as given
+    bool hold_open = false;   // then send nothing more until the server stops (a stall)
+    bool keep_alive = false;  // read the next request on the same connection
 };
 
 // A whole response with Content-Length; extra_headers are lines each ending in CR LF.
@@ -22,7 +22,7 @@ std::string http_response(int status, const std::string& extra_headers, const st
                           bool keep_alive = false);
 
 class RawServer {
-public:
+  public:
     using Responder = std::function<Reply(const std::string& request)>;
     explicit RawServer(Responder responder);
     ~RawServer();
@@ -35,7 +35,7 @@ public:
     std::vector<std::string> requests() const;
     int connections() const { return connections_.load(); }
 
-private:
+  private:
     void accept_loop();
     void serve(int socket);
 

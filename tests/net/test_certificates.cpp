@@ -7,12 +7,13 @@
 namespace net_test {
 namespace {
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 TestCertificates make() {
     TestCertificates made;
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "net-test-tls-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "net-test-tls-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return made;
     made.ca_file = pattern + "/ca.pem";
     const std::string dir = pattern;
@@ -30,9 +31,9 @@ TestCertificates make() {
             " -keyout " + dir + "/ca.key -out " + dir + "/ca.pem") &&
         run("openssl req " + key_options + " -subj /CN=127.0.0.1 -keyout " + dir +
             "/server.key -out " + dir + "/server.csr") &&
-        run("openssl x509 -req -in " + dir + "/server.csr -CA " + dir + "/ca.pem -CAkey " +
-            dir + "/ca.key -CAcreateserial -days 2 -extfile " + dir + "/server.ext -out " +
-            dir + "/server.pem");
+        run("openssl x509 -req -in " + dir + "/server.csr -CA " + dir + "/ca.pem -CAkey " + dir +
+            "/ca.key -CAcreateserial -days 2 -extfile " + dir + "/server.ext -out " + dir +
+            "/server.pem");
     made.server_cert = dir + "/server.pem";
     made.server_key = dir + "/server.key";
     return made;
@@ -45,8 +46,8 @@ const TestCertificates& test_certificates() {
         TestCertificates certificates = make();
         ~Holder() {
             std::error_code ignored;
-            std::filesystem::remove_all(
-                std::filesystem::path(certificates.ca_file).parent_path(), ignored);
+            std::filesystem::remove_all(std::filesystem::path(certificates.ca_file).parent_path(),
+                                        ignored);
         }
     };
     static const Holder holder;

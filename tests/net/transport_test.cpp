@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "local_http_server.h"
-#include "platform/net/runtime.h"
 #include "platform/net/proxy_list.h"
 #include "platform/net/request_flags.h"
+#include "platform/net/runtime.h"
 #include "platform/net/session.h"
 #include "platform/net/transfer_settings.h"
 #include "platform/threads/workers.h"
@@ -58,14 +58,16 @@ Outcome fetch(const Session& session, const Call& call) {
     return out;
 }
 
-Outcome fetch(const Call& call) { return fetch(Session("Agent/1"), call); }
+Outcome fetch(const Call& call) {
+    return fetch(Session("Agent/1"), call);
+}
 
 Reply answer(const std::string& body, const std::string& headers = "") {
     return {http_response(200, headers, body)};
 }
 
 class TransportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(global_init()); }
     void TearDown() override { set_transfer_settings(TransferSettings{}); }
 };
@@ -136,7 +138,8 @@ TEST_F(TransportTest, RedirectsFollowedAndOnlyTheFinalHeadersKept) {
     EXPECT_EQ(followed.headers->find("X-First"), std::string::npos);
     EXPECT_EQ(followed.headers->substr(followed.headers->size() - 4), "\r\n\r\n");
 
-    const Outcome kept = fetch({.port = server.port(), .path = "/start",
+    const Outcome kept = fetch({.port = server.port(),
+                                .path = "/start",
                                 .flags = plain_flags | request_flags::no_auto_redirect});
     ASSERT_TRUE(kept.sent) << kept.error;
     EXPECT_EQ(kept.body, "moved");
@@ -145,9 +148,8 @@ TEST_F(TransportTest, RedirectsFollowedAndOnlyTheFinalHeadersKept) {
 }
 
 TEST_F(TransportTest, TooManyRedirectsFail) {
-    RawServer server([](const std::string&) {
-        return Reply{http_response(302, "Location: /again\r\n", "")};
-    });
+    RawServer server(
+        [](const std::string&) { return Reply{http_response(302, "Location: /again\r\n", "")}; });
     const Outcome out = fetch({.port = server.port()});
     EXPECT_FALSE(out.sent);
     EXPECT_EQ(server.requests().size(), 11u);  // the first request and ten redirects
@@ -178,10 +180,15 @@ TEST_F(TransportTest, CookieFromOneResponseGoesWithLaterRequestsOfAnyThread) {
     EXPECT_EQ(from_other_thread.body, "token=abc");
 
     // A request that keeps its own cookies neither reads the store nor adds to it.
-    EXPECT_EQ(fetch({.host = "localhost", .port = server.port(), .path = "/echo",
-                     .flags = no_cookies}).body, "");
-    ASSERT_TRUE(fetch({.host = "localhost", .port = server.port(), .path = "/set-private",
-                       .flags = no_cookies}).sent);
+    EXPECT_EQ(
+        fetch({.host = "localhost", .port = server.port(), .path = "/echo", .flags = no_cookies})
+            .body,
+        "");
+    ASSERT_TRUE(fetch({.host = "localhost",
+                       .port = server.port(),
+                       .path = "/set-private",
+                       .flags = no_cookies})
+                    .sent);
     EXPECT_EQ(fetch(echo).body, "token=abc");
 }
 
@@ -226,9 +233,12 @@ TEST_F(TransportTest, ProxyForScheme) {
         const char* proxy;
     };
     const Case cases[] = {
-        {"http=p:8080", "http", "p:8080"},  {"http=p:8080", "https", ""},
-        {"p:1", "https", "p:1"},            {"p:1 http=q:2", "http", "q:2"},
-        {"HTTPS=s:3;http=q:2", "https", "s:3"}, {"http=", "http", ""},
+        {"http=p:8080", "http", "p:8080"},
+        {"http=p:8080", "https", ""},
+        {"p:1", "https", "p:1"},
+        {"p:1 http=q:2", "http", "q:2"},
+        {"HTTPS=s:3;http=q:2", "https", "s:3"},
+        {"http=", "http", ""},
         {"", "http", ""},
     };
     for (const Case& c : cases) {
@@ -241,7 +251,7 @@ TEST_F(TransportTest, StalledAnswersFailWithinTheStallLimit) {
     settings.stall_limit = std::chrono::seconds(1);
     set_transfer_settings(settings);
     const Reply stalls[] = {
-        {"", true},  // never answers
+        {"", true},                                                 // never answers
         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nx", true},  // one byte, then nothing
     };
     for (const Reply& stall : stalls) {
@@ -289,9 +299,8 @@ TEST_F(TransportTest, StopRequestAbortsTheWorkersTransfer) {
     RawServer server([](const std::string&) { return Reply{"", true}; });
     std::atomic<int> result{-1};
     const int port = server.port();
-    const auto worker = platform::threads::start_worker_thread([&] {
-        result = fetch({.port = port}).sent ? 1 : 0;
-    });
+    const auto worker = platform::threads::start_worker_thread(
+        [&] { result = fetch({.port = port}).sent ? 1 : 0; });
     ASSERT_NE(worker, 0);
     while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(platform::threads::kill_thread(worker));  // returns once the worker has ended
@@ -307,8 +316,8 @@ TEST_F(TransportTest, TlsVerifiedAgainstTrustedAuthorityOnly) {
         res.set_content("secret", "text/plain");
     });
     server.start();
-    const std::uint32_t secure = request_flags::reload | request_flags::need_file |
-                                 request_flags::secure;
+    const std::uint32_t secure =
+        request_flags::reload | request_flags::need_file | request_flags::secure;
     const Call call{.port = server.port(), .path = "/tls", .flags = secure};
 
     const Outcome untrusted = fetch(call);
