@@ -7,9 +7,28 @@
 namespace demo {
 namespace {
 
-std::string convert(std::string_view in, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+// One descriptor per direction and thread: opening one costs far more than a short conversion.
+class Converter {
+ public:
+  Converter(const char* from, const char* to) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    return cd_;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string convert(std::string_view in, Converter& converter) {
+  if (!converter.ok()) return {};
+  iconv_t cd = converter.get();
   std::string out(in.size() * 2 + 16, '\0');
   char* src = const_cast<char*>(in.data());
   size_t src_left = in.size();
@@ -29,7 +48,6 @@ std::string convert(std::string_view in, const char* from, const char* to) {
       break;
     }
   }
-  iconv_close(cd);
   if (!ok) return {};
   out.resize(done);
   return out;
@@ -44,8 +62,15 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::string utf8_to_gbk(std::string_view utf8) { return convert(utf8, "UTF-8", "GBK"); }
-std::string gbk_to_utf8(std::string_view gbk) { return convert(gbk, "GBK", "UTF-8"); }
+std::string utf8_to_gbk(std::string_view utf8) {
+  thread_local Converter converter("UTF-8", "GBK");
+  return convert(utf8, converter);
+}
+
+std::string gbk_to_utf8(std::string_view gbk) {
+  thread_local Converter converter("GBK", "UTF-8");
+  return convert(gbk, converter);
+}
 
 std::string percent_decode(std::string_view text) {
   std::string out;

@@ -146,8 +146,10 @@ std::vector<Match> match_all(const std::string& pattern, const std::string& subj
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
   PCRE2_SIZE start = 0;
   while (start <= subject.size()) {
+    // The subject is checked for valid UTF-8 once; checking it again on every call would make
+    // a page of thousands of matches quadratic.
     const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                               start, 0, data, nullptr);
+                               start, start == 0 ? 0 : PCRE2_NO_UTF_CHECK, data, nullptr);
     if (rc < 0) break;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     Match m;

@@ -101,6 +101,7 @@ TEST(UpdatePage, FieldsBetweenTheMarkers) {
       {{"1.3", demo::UpdateMode::normal, "1.2|A#换行符B|http://x.test/|2017.1.1|extra"},
        {"1.2", "A#换行符B", "http://x.test/", "2017.1.1", "extra"}},
   };
+  const auto catalogue = demo::shared_catalogue(1);  // built once for all the cases
   for (const UpdateCase& c : cases) {
     test_support::DemoProxy demo({.update = c.settings});
     const std::string text = program_text(fetch(app::settings::update_page_url));
