@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Drives the real program under Xvfb with real input events, as a person would, against the
+# demo sites: a keyword search and download, then a genre listing paged forward twice and a
+# download from there. Each book file is compared byte for byte with what the demo served.
+#
+#   drive_program.sh BUILD_DIR OUTPUT_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+out=$(mkdir -p "$2" && cd "$2" && pwd)
+program=$build/app/novel_downloader
+server=$build/demo/demo_sites_server
+expected_tool=$build/tests/e2e/e2e_expected_book
+
+work=$(mktemp -d)
+export HOME=$work/home XDG_DESKTOP_DIR=$work/home/Desktop XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
+desktop=$XDG_DESKTOP_DIR
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A display of our own.
+display_number=$((90 + RANDOM % 800))
+export DISPLAY=:$display_number
+Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+# The demo sites as the program's proxy.
+"$server" --port 0 >"$out/demo-sites.log" 2>&1 &
+pids+=($!)
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out/demo-sites.log" | head -n 1)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the demo sites did not start"
+export http_proxy=http://127.0.0.1:$port HTTP_PROXY=http://127.0.0.1:$port
+unset no_proxy NO_PROXY
+
+"$program" >"$out/program.log" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+
+shot() { import -window root "$out/$1.png"; echo "screenshot $1"; }
+alive() { kill -0 "$program_pid" 2>/dev/null || fail "the program ended (see program.log)"; }
+
+# The main window sits at (50, 50); its tab control at (121, 29) inside it.
+win_x=50 win_y=50
+tab_x=$((win_x + 121)) tab_y=$((win_y + 29))
+side() { echo $((win_x + 60)) $((win_y + $1 + 26)); }  # centre of the side button at top $1
+move() { xdotool mousemove --sync "$1" "$2"; sleep 0.3; }
+click() { move "$1" "$2"; xdotool click 1; sleep 0.3; }
+
+wait_for_window() {
+  for _ in $(seq 1 100); do
+    xdotool search --name "1.3" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the main window did not show"
+}
+
+# Waits until the book file exists and has stopped growing, then compares it.
+wait_for_book() {
+  local title=$1 expected=$2 file="$desktop/$1.txt"
+  for _ in $(seq 1 600); do
+    alive
+    if [ -f "$file" ]; then break; fi
+    sleep 0.2
+  done
+  [ -f "$file" ] || fail "no book file for $title"
+  sleep 1.5  # the row shows its final status on the writer's next step
+  cmp "$file" "$expected" || fail "the book file of $title differs from what the demo served"
+  echo "book file of $title matches ($(stat -c %s "$file") bytes)"
+}
+
+wait_for_window
+sleep 1
+shot 01-started
+alive
+
+# --- pass 1: keyword search ---------------------------------------------------------------
+"$expected_tool" --book 1004 "$work/book1.txt" >"$work/book1.info"
+title1=$(sed -n 1p "$work/book1.info")
+
+move $(side 81)                                       # hover "搜索"
+shot 02-search-page
+click $((tab_x + 112 + 150)) $((tab_y + 40 + 15))     # the keyword box
+xdotool type --delay 40 "$title1"
+sleep 0.3
+shot 03-keyword-typed
+click $((tab_x + 491 + 28)) $((tab_y + 40 + 15))      # "搜索"
+sleep 3
+shot 04-search-results
+alive
+
+click $((tab_x + 55)) $((tab_y + 27 + 80))            # the first result's cover
+sleep 2
+shot 05-details-window
+# The details window opens at the pointer less (260, 180).
+px=$((tab_x + 55)) py=$((tab_y + 27 + 80))
+dx=$((px - 260)) dy=$((py - 180))
+click $((dx + 256)) $((dy + 308 + 26))                # "下载"
+sleep 0.5
+shot 06-download-queued
+click $((dx + 417 + 47)) $((dy + 38))                 # the close button
+sleep 0.5
+move $(side 29)                                       # hover "我的下载"
+sleep 1
+shot 07-bookshelf-downloading
+wait_for_book "$title1" "$work/book1.txt"
+shot 08-bookshelf-done
+
+# --- pass 2: a genre, two pages forward, a download ---------------------------------------
+"$expected_tool" --genre 1 3 "$work/book2.txt" >"$work/book2.info"
+title2=$(sed -n 1p "$work/book2.info")
+
+move $(side 133)                                      # hover "分类"
+shot 09-genres
+click $((tab_x + 112 + 44)) $((tab_y + 48 + 24))      # "玄幻魔法"
+sleep 3
+shot 10-genre-page-1
+click $((tab_x + 607 + 24)) $((tab_y + 1 + 13))       # "下一页"
+sleep 3
+click $((tab_x + 607 + 24)) $((tab_y + 1 + 13))       # "下一页"
+sleep 3
+shot 11-genre-page-3
+alive
+
+click $((tab_x + 55)) $((tab_y + 27 + 80))            # the first result of page 3
+sleep 2
+shot 12-details-window
+click $((dx + 256)) $((dy + 308 + 26))                # "下载"
+sleep 0.5
+click $((dx + 417 + 47)) $((dy + 38))                 # close
+move $(side 29)
+sleep 1
+shot 13-bookshelf-second-book
+wait_for_book "$title2" "$work/book2.txt"
+shot 14-bookshelf-both-done
+echo "end-to-end: 2 passed, 0 failed"
