@@ -1,8 +1,67 @@
 #pragma once
-// The details window of one result.
+// The details window of one result: cover, title, author, chapter count, latest chapter and
+// introduction, with the download button that puts the book on the bookshelf.
+//
+// A new window is built from its form at every opening and shown modally; the chapter count
+// and the latest chapter load on workers, which closing the window ends first.
+#include <memory>
+
+#include "platform/gui/button.h"
+#include "platform/gui/label.h"
+#include "platform/gui/picture.h"
+#include "platform/gui/window.h"
+#include "webaccess/types.h"
 
 namespace app {
 
+namespace gui = platform::gui;
+using webaccess::Text;
+
+struct DetailsWindow {
+    std::shared_ptr<gui::Window> window;               // "简介": frameless, 512 by 360
+    std::shared_ptr<gui::Picture> background;          // "图片框2", holds the controls below
+    std::shared_ptr<gui::Button> close_button;         // "图形按钮1"
+    std::shared_ptr<gui::Button> download_button;      // "超级按钮1", caption "下载"
+    std::shared_ptr<gui::Label> title_label;           // "书名"
+    std::shared_ptr<gui::Label> author_label;          // "作者"
+    std::shared_ptr<gui::Label> chapter_count_label;   // "章节数"
+    std::shared_ptr<gui::Label> latest_chapter_label;  // "最新章节"
+    std::shared_ptr<gui::Label> intro_label;           // "简介"
+    std::shared_ptr<gui::Picture> cover;               // "图片框1"
+
+    // The result shown, taken when the window opened (GUI thread): the result set may be
+    // replaced while the window is open, the shown book stays this one.
+    int result_index = 0;
+    Text book_url;
+
+    // GUI thread: the form with its handlers bound, not loaded.
+    static std::shared_ptr<DetailsWindow> build();
+};
+
+// The details window being shown, nullptr when none is open.
+std::shared_ptr<DetailsWindow> details_window();
+// The book_url of the book the open window shows; empty when none is open.
+Text shown_book_url();
+
+// Item `item_index` (1-based; 0 does nothing) of the result list clicked: opens the window for
+// that result and returns once it is closed.
 void handle_result_item_click(int item_index, int part_index);
+void handle_details_window_creation();
+
+// Workers of the open window: the chapter count and, for one site, the latest chapter.
+void load_chapter_count();
+void load_chapter_count_thread();
+void show_latest_chapter();
+void show_latest_chapter_thread();
+
+// Ends both workers (waiting for them with events flowing), then destroys the window.
+void handle_details_close_click();
+// Pressing the background, the introduction or the cover moves the window with the mouse.
+void handle_details_background_press(gui::MousePress press);
+void handle_details_intro_press(gui::MousePress press);
+void handle_details_cover_press(gui::MousePress press);
+
+// The bookshelf's handler of "超级按钮1".
+void handle_download_button_click();
 
 }  // namespace app

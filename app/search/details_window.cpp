@@ -1,0 +1,209 @@
+#include "app/search/details_window.h"
+
+#include <mutex>
+#include <string>
+
+#include "app/gbk.h"
+#include "app/globals.h"
+#include "app/search/book_page_counts.h"
+#include "app/search/results.h"
+#include "app/search/skin_pictures.h"
+#include "app/settings/site_settings.h"
+#include "platform/text/gbk_text.h"
+#include "platform/threads/workers.h"
+#include "webaccess/http_request.h"
+#include "webaccess/win_wrappers.h"
+
+namespace app {
+
+namespace threads = platform::threads;
+namespace site = app::settings;
+
+namespace {
+
+constexpr gui::Colour caption_colour = 0x2D2D2D;
+constexpr std::uint32_t colour_key_white = 0xFFFFFF;
+constexpr int cursor_offset_top = 180;
+constexpr int cursor_offset_left = 260;
+
+std::mutex open_window_lock;  // guards open_window
+std::shared_ptr<DetailsWindow> open_window;
+
+gui::Font caption_font(int size) { return gui::Font{gbk(u8"微软雅黑 Light"), size}; }
+
+std::shared_ptr<gui::Label> make_caption(DetailsWindow& d, std::u8string_view name,
+                                         gui::Rect place, std::u8string_view text) {
+    auto label = d.window->add<gui::Label>(gbk(name), place, {d.background.get()});
+    label->setText(gbk(text));
+    label->setFont(caption_font(12));
+    label->setTextColor(caption_colour);
+    return label;
+}
+
+bool contains(const Text& address, const char* substring) {
+    return platform::text::find(address, substring) != -1;
+}
+
+// Stops the count worker first and waits for it, so that a latest-chapter worker it was just
+// starting has its handle stored before that handle is read.
+void end_details_workers() {
+    threads::kill_thread(chapter_count_thread_handle.load());
+    threads::kill_thread(latest_chapter_thread_handle.load());
+}
+
+}  // namespace
+
+std::shared_ptr<DetailsWindow> DetailsWindow::build() {
+    auto d = std::make_shared<DetailsWindow>();
+    d->window = gui::Window::create(gbk(u8"简介"), {0, 0, 512, 360});
+    if (!d->window) return nullptr;
+    gui::Window& window = *d->window;
+
+    d->background = window.add<gui::Picture>(gbk(u8"图片框2"), {0, 0, 512, 360});
+    d->background->setPicture(details_background_png());
+    d->background->onLeftButtonPressed(handle_details_background_press);
+    const gui::Placement inside{d->background.get()};
+
+    d->close_button = window.add<gui::Button>(gbk(u8"图形按钮1"), {417, 0, 95, 77}, inside);
+    d->close_button->setPicture(details_close_png());
+    d->close_button->onClicked(handle_details_close_click);
+
+    d->download_button = window.add<gui::Button>(gbk(u8"超级按钮1"), {0, 308, 512, 52}, inside);
+    d->download_button->setText(gbk(u8"下载"));
+    d->download_button->setFont(caption_font(16));
+    d->download_button->onClicked(handle_download_button_click);
+
+    d->title_label = make_caption(*d, u8"书名", {160, 24, 280, 24}, u8"书名：");
+    d->author_label = make_caption(*d, u8"作者", {160, 69, 280, 24}, u8"作者：");
+    d->chapter_count_label =
+        make_caption(*d, u8"章节数", {160, 111, 280, 24}, u8"共章节数：正在加载中");
+    d->latest_chapter_label = make_caption(*d, u8"最新章节", {160, 152, 296, 24}, u8"最新章节：");
+    d->intro_label = make_caption(*d, u8"简介", {32, 184, 448, 120}, u8"简介：");
+    d->intro_label->setWordWrap(true);
+    d->intro_label->setAlignment(0);
+    d->intro_label->onLeftButtonPressed(handle_details_intro_press);
+
+    // Over the background, which covers the whole window.
+    d->cover = window.add<gui::Picture>(gbk(u8"图片框1"), {32, 24, 110, 150});
+    d->cover->onLeftButtonPressed(handle_details_cover_press);
+
+    window.onCreated(handle_details_window_creation);
+    window.onAboutToBeDestroyed(end_details_workers);
+    return d;
+}
+
+std::shared_ptr<DetailsWindow> details_window() {
+    std::lock_guard lock(open_window_lock);
+    return open_window;
+}
+
+Text shown_book_url() {
+    auto d = details_window();
+    return d ? d->book_url : Text();
+}
+
+void handle_result_item_click(int item_index, int) {
+    if (item_index < 1) return;
+    selected_result_index = item_index;
+    std::shared_ptr<DetailsWindow> d = DetailsWindow::build();
+    if (!d) return;
+    {
+        std::lock_guard lock(open_window_lock);
+        open_window = d;
+    }
+    d->window->loadModal();
+    std::lock_guard lock(open_window_lock);
+    if (open_window == d) open_window.reset();
+}
+
+void handle_details_window_creation() {
+    std::shared_ptr<DetailsWindow> d = details_window();
+    if (!d) return;
+    webaccess::set_window_color_key(d->window.get(), colour_key_white);
+    cursor_position = webaccess::get_cursor_position();
+    webaccess::move_window(d->window.get(), cursor_position.y - cursor_offset_top,
+                           cursor_position.x - cursor_offset_left);
+
+    const int k = selected_result_index.load();
+    const std::optional<SearchResult> result = result_at(k);
+    if (!result) return;  // the set was replaced meanwhile: nothing to show or count
+    d->result_index = k;
+    d->book_url = result->book_url;
+
+    // The request's own time-outs bound how long the window waits for its cover.
+    d->cover->setPicture(webaccess::http_request_bytes(result->cover_url));
+
+    static const Text title_prefix = gbk(u8"书名：");
+    static const Text author_prefix = gbk(u8"作者：");
+    static const Text latest_prefix = gbk(u8"最新章节：");
+    static const Text intro_prefix = gbk(u8"简介：");
+    d->title_label->setText(title_prefix + result->title);
+    d->author_label->setText(result->author.compare(0, author_prefix.size(), author_prefix) == 0
+                                 ? result->author
+                                 : author_prefix + result->author);
+    d->latest_chapter_label->setText(latest_prefix + result->latest_chapter);
+    d->intro_label->setText(intro_prefix + result->intro);
+    // The captions changed what the window shows under its colour key.
+    d->window->refreshColorKey();
+
+    chapter_count_thread_handle = threads::start_worker_thread(load_chapter_count_thread);
+}
+
+void load_chapter_count() {
+    std::shared_ptr<DetailsWindow> d = details_window();
+    if (!d) return;
+    const Text address = d->book_url;
+    int count = 0;
+
+    if (contains(address, site::family_a_substring_1)) {
+        const Text page = webaccess::http_request_text(address);
+        if (!threads::keep_going()) return;
+        count = count_family_a_chapters(page);
+    }
+    if (contains(address, site::family_a_substring_2)) {
+        details_page_html.set(webaccess::http_request_text(address));
+        if (!threads::keep_going()) return;
+        count = count_family_a_chapters(details_page_html.get());
+        latest_chapter_thread_handle = threads::start_worker_thread(show_latest_chapter_thread);
+    }
+    if (contains(address, site::family_b_substring)) {
+        const Text page = webaccess::http_request_text(address);
+        if (!threads::keep_going()) return;
+        count = count_family_b_chapters(page);
+    }
+    // A stopped worker's control calls are dropped on the GUI thread, so nothing reaches a
+    // window that is being closed.
+    static const Text count_prefix = gbk(u8"共章节数：");
+    d->chapter_count_label->setText(count_prefix + std::to_string(count));
+}
+
+void load_chapter_count_thread() { load_chapter_count(); }
+
+void show_latest_chapter() {
+    std::shared_ptr<DetailsWindow> d = details_window();
+    if (!d || !threads::keep_going()) return;
+    static const Text latest_prefix = gbk(u8"最新章节：");
+    d->latest_chapter_label->setText(latest_prefix + latest_chapter_text(details_page_html.get()));
+}
+
+void show_latest_chapter_thread() { show_latest_chapter(); }
+
+void handle_details_close_click() {
+    std::shared_ptr<DetailsWindow> d = details_window();
+    end_details_workers();
+    if (d) d->window->destroy();
+}
+
+void handle_details_background_press(gui::MousePress) {
+    if (auto d = details_window()) d->window->beginDrag();
+}
+
+void handle_details_intro_press(gui::MousePress) {
+    if (auto d = details_window()) d->window->beginDrag();
+}
+
+void handle_details_cover_press(gui::MousePress) {
+    if (auto d = details_window()) d->window->beginDrag();
+}
+
+}  // namespace app

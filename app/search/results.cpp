@@ -1,0 +1,112 @@
+#include "app/search/results.h"
+
+#include <mutex>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/search/result_list.h"
+#include "app/search/search_jobs.h"
+#include "platform/gui/desktop.h"
+#include "platform/gui/image_group.h"
+#include "platform/threads/workers.h"
+#include "webaccess/regex_object.h"
+#include "webaccess/win_wrappers.h"
+
+namespace app {
+
+namespace threads = platform::threads;
+
+const Text result_pattern =
+    R"pattern("150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s]+?target="_blank">([\s\S]*?)</a>)pattern";
+
+const Text result_pattern_short =
+    R"pattern("150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s])pattern";
+
+bool append_result(const SearchResult& result) {
+    const JobToken job = job_of_this_thread();
+    std::lock_guard lock(result_set_lock);
+    if (!is_current_job(job)) return false;
+    result_cover_urls.push_back(result.cover_url);
+    result_book_urls.push_back(result.book_url);
+    result_titles.push_back(result.title);
+    result_intros.push_back(result.intro);
+    result_authors.push_back(result.author);
+    result_latest_chapters.push_back(result.latest_chapter);
+    return true;
+}
+
+std::optional<SearchResult> result_at(int k) {
+    std::lock_guard lock(result_set_lock);
+    if (k < 1 || k > static_cast<int>(result_authors.size())) return std::nullopt;
+    const auto i = static_cast<std::size_t>(k - 1);
+    return SearchResult{result_cover_urls[i], result_book_urls[i], result_titles[i],
+                        result_intros[i],     result_authors[i],   result_latest_chapters[i]};
+}
+
+int result_count() {
+    std::lock_guard lock(result_set_lock);
+    return static_cast<int>(result_authors.size());
+}
+
+void clear_results() {
+    const JobToken job = job_of_this_thread();
+
+    // The cover workers go first: nothing they use is released while one still runs.
+    std::vector<int> cover_workers;
+    {
+        std::lock_guard lock(result_set_lock);
+        if (!is_current_job(job)) return;
+        cover_workers.swap(cover_thread_handles);
+    }
+    for (int worker : cover_workers) threads::request_stop(worker);
+    for (int worker : cover_workers) webaccess::terminate_thread(worker);
+
+    {
+        std::lock_guard lock(cover_images_lock);
+        if (!is_current_job(job)) return;
+        if (result_cover_images) result_cover_images->destroy();
+    }
+    const bool list_cleared = run_on_gui_for_job(job, [] {
+        if (MainWindow* w = main_window()) w->results->clear();
+    });
+    if (!list_cleared) return;
+
+    std::lock_guard lock(result_set_lock);
+    if (!is_current_job(job)) return;
+    result_authors.clear();
+    result_latest_chapters.clear();
+    result_book_urls.clear();
+    result_cover_urls.clear();
+    result_intros.clear();
+    result_titles.clear();
+}
+
+void parse_results_page(const Text& page) {
+    const JobToken job = job_of_this_thread();
+    MainWindow* w = main_window();
+    if (w == nullptr) return;
+    if (!run_on_gui_for_job(job, [&] { platform::gui::set_clipboard_text(page); })) return;
+
+    webaccess::RegexObject regex;
+    regex.execute(result_pattern, page);
+    const int matches = regex.match_count();
+    for (int m = 1; m <= matches; ++m) {
+        const SearchResult hit{regex.submatch_text(m, 1), regex.submatch_text(m, 2),
+                               regex.submatch_text(m, 3), regex.submatch_text(m, 4),
+                               regex.submatch_text(m, 5), regex.submatch_text(m, 6)};
+        if (!append_result(hit)) return;
+        threads::pump_events();
+    }
+    fill_results_list();
+
+    run_on_gui_for_job(job, [&] {
+        if (w->tabs->currentPage() == static_cast<int>(TabPage::tab_loading)) {
+            w->tabs->setCurrentPage(static_cast<int>(TabPage::tab_results));
+        }
+        set_page_state(PageState::category_results_shown);
+    });
+    regex.destroy();
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+// The result set: the hits of one keyword search or one genre page, held in the six result
+// arrays of the globals (one element per field), and the patterns that cut hits out of a
+// result page.
+#include <optional>
+
+#include "webaccess/types.h"
+
+namespace app {
+
+using webaccess::Text;
+
+struct SearchResult {
+    Text cover_url;
+    Text book_url;
+    Text title;
+    Text intro;
+    Text author;
+    Text latest_chapter;
+};
+
+// Six groups: cover, book address, title, introduction, author, latest chapter.
+extern const Text result_pattern;
+// The first five groups only (keyword endpoint A's pages carry no latest chapter).
+extern const Text result_pattern_short;
+
+// Appends one result as one step; refused (false) when the calling thread's job is superseded.
+bool append_result(const SearchResult& result);
+// Result k (1-based), or nothing when the set holds fewer results.
+std::optional<SearchResult> result_at(int k);
+int result_count();
+
+// Ends the cover workers, then empties the cover images, the result list and the result arrays.
+// A superseded job's call changes nothing.
+void clear_results();
+// Puts the page on the clipboard, appends its hits, fills the result list and shows it when the
+// loading page is on show; page_state becomes category_results_shown. Runs on the genre worker.
+void parse_results_page(const Text& page);
+
+}  // namespace app
