@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/net/immortal.h"
 #include "platform/net/runtime.h"
 #include "platform/net/transfer_settings.h"
 
@@ -39,11 +40,6 @@ class Runtime {
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
-
-    ~Runtime() {
-        close_idle();  // the handles detach from the share before it goes
-        if (share_ != nullptr) curl_share_cleanup(share_);
     }
 
     Runtime(const Runtime&) = delete;
@@ -134,9 +130,10 @@ class Runtime {
     std::vector<IdleHandle> idle_;
 };
 
+// Never destroyed: a worker may still be inside a request while the process exits.
 Runtime& runtime() {
-    static Runtime instance;
-    return instance;
+    static Immortal<Runtime> instance;
+    return instance.get();
 }
 
 }  // namespace
