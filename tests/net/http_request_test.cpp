@@ -147,6 +147,17 @@ TEST_F(HttpRequestTest, UnreachableHostGivesEmptyResultsAndPlaceholders) {
               "Referer: " + url + defaults_after_referer + "\r\nCookie: a=1");
 }
 
+TEST_F(HttpRequestTest, AddressWithoutHostFailsBeforeAnythingIsWrittenBack) {
+    HttpRequestOptions options = for_url("http:///path");
+    options.raw_headers = "before";
+    options.cookies = "a=1";
+    EXPECT_EQ(http_request_text(options), "");
+    EXPECT_EQ(options.extra_headers, "");
+    EXPECT_EQ(options.raw_headers, "before");
+    EXPECT_EQ(options.redirect_target, "");
+    EXPECT_EQ(*options.cookies, "a=1");
+}
+
 TEST_F(HttpRequestTest, SetCookieLinesMakeTheReceivedList) {
     RawServer server([](const std::string&) {
         return page("", "Set-Cookie: a=1; path=/\r\nSet-Cookie: c\r\nSet-Cookie: b=2; path=/\r\n");
