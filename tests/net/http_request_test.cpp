@@ -182,6 +182,10 @@ TEST_F(HttpRequestTest, GivenCookiesAreSentAndMergedInsteadOfTheStore) {
     const std::string request = server.requests().at(1);
     EXPECT_NE(request.find("\r\nCookie: a=1; b=2\r\n"), std::string::npos) << request;
     EXPECT_EQ(request.find("c=4"), std::string::npos) << request;
+
+    http_request_text(server.base_url() + "/");  // the store is still there for the others
+    const std::string later = server.requests().at(2);
+    EXPECT_NE(later.find("c=4"), std::string::npos) << later;
 }
 
 TEST_F(HttpRequestTest, StoredCookieGoesWithTheNextRequestFromAnotherThread) {
