@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo/chapters.h"
 #include "demo/demo_sites.h"
@@ -27,6 +29,8 @@ const char* usage =
     "  --faults-on-chapters-only   apply the rates above to chapter pages only\n"
     "  --update-version V  version the update page announces (default 1.3)\n"
     "  --update-mode M     normal | single-field | three-fields | non-http | no-marker\n"
+    "  --fault URL=KIND    always answer this address (with or without http://) with a fault:\n"
+    "                      empty | drop | stall | 404; may be given several times\n"
     "  --list              print the catalogue (id, site, chapters, encoding, genre, book URL,\n"
     "                      cover URL, title, author) as tab-separated lines and exit\n"
     "  --help              show this text\n"
@@ -63,6 +67,7 @@ bool parse_number(const char* text, double& out) {
 
 int main(int argc, char** argv) {
   demo::SiteConfig config;
+  std::vector<std::pair<std::string, demo::Fault>> faults;
   int port = 0;
   bool list = false;
   for (int i = 1; i < argc; ++i) {
@@ -111,6 +116,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo_sites_server: unknown update mode %s\n", m.c_str());
         return 2;
       }
+    } else if (arg == "--fault" && i + 1 < argc) {
+      const std::string spec = argv[++i];
+      const size_t eq = spec.rfind('=');
+      const std::string kind = eq == std::string::npos ? "" : spec.substr(eq + 1);
+      const demo::Fault fault = kind == "empty" ? demo::Fault::empty_body
+                                : kind == "drop"  ? demo::Fault::drop
+                                : kind == "stall" ? demo::Fault::stall
+                                : kind == "404"   ? demo::Fault::not_found
+                                                  : demo::Fault::none;
+      if (fault == demo::Fault::none) {
+        std::fprintf(stderr, "demo_sites_server: --fault wants URL=empty|drop|stall|404\n");
+        return 2;
+      }
+      faults.emplace_back(spec.substr(0, eq), fault);
     } else if (arg == "--list") {
       list = true;
     } else {
@@ -140,6 +159,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   demo::DemoSites sites(config);
+  for (const auto& [url, fault] : faults) sites.set_fault(url, fault);
   if (!sites.start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "demo_sites_server: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -280,6 +280,9 @@ TEST(FaultRates, StopEndsAStallThatWouldLastForever) {
 
 #ifdef DEMO_SITES_SERVER
 TEST(ServerProgram, ServesUntilTerminated) {
+  const auto catalogue = demo::shared_catalogue(3);
+  const demo::Book& b = *catalogue->find(featured::a_11);
+  const std::string fault = b.chapter_url(2) + "=empty";
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   const pid_t pid = ::fork();
@@ -287,7 +290,8 @@ TEST(ServerProgram, ServesUntilTerminated) {
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::close(out[0]);
-    ::execl(DEMO_SITES_SERVER, DEMO_SITES_SERVER, "--port", "0", "--seed", "3", nullptr);
+    ::execl(DEMO_SITES_SERVER, DEMO_SITES_SERVER, "--port", "0", "--seed", "3", "--fault",
+            fault.c_str(), nullptr);
     ::_exit(127);
   }
   ::close(out[1]);
@@ -299,9 +303,9 @@ TEST(ServerProgram, ServesUntilTerminated) {
   test_support::ScopedEnv env;
   env.set("http_proxy", "http://127.0.0.1:" + std::to_string(port));
   env.unset("no_proxy");
-  const auto catalogue = demo::shared_catalogue(3);
-  const demo::Book& b = *catalogue->find(featured::a_11);
   EXPECT_NE(program_text(fetch(b.book_url())).find(b.title_gbk), std::string::npos);
+  EXPECT_TRUE(fetch(b.chapter_url(2)).body.empty());
+  EXPECT_FALSE(fetch(b.chapter_url(3)).body.empty());
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
