@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/download/book_status.h"
 #include "app/download/download_queue.h"
 #include "app/download/download_start.h"
 #include "app/download/download_texts.h"
@@ -27,7 +28,7 @@ void add_book_to_shelf(const ShelfBook& book) {
     shelf.setPartText(row, 2, book.title_caption);
     shelf.setPartText(row, 3, book.author_caption);
     shelf.setPartValue(row, 4, 0);
-    shelf.setPartText(row, 5, Text(download::gbk::status_waiting));
+    download::show_book_status(row, Text(download::gbk::status_waiting));
     shelf.refresh();
     if (download::enqueue_book(book.book_url)) {
         platform::threads::start_worker_thread(start_book_download_thread);

@@ -1,6 +1,7 @@
 #include "app/download/chapter_workers.h"
 
 #include <memory>
+#include <mutex>
 
 #include "app/download/chapter_fetch.h"
 #include "app/globals.h"
@@ -17,6 +18,9 @@ namespace {
 
 namespace gui = platform::gui;
 namespace threads = platform::threads;
+
+std::mutex starter_lock;  // guards worker_starter
+WorkerStarter worker_starter;
 
 struct Run {
     int first = 1;  // chapter number of the run's first chapter
@@ -67,15 +71,30 @@ void fetch_run(SiteFamily family, Run run, const std::shared_ptr<gui::DataList>&
 
 }  // namespace
 
+void set_worker_starter(WorkerStarter starter) {
+    std::lock_guard lock(starter_lock);
+    worker_starter = std::move(starter);
+}
+
 void start_chapter_workers(SiteFamily family) {
+    WorkerStarter start;
+    {
+        std::lock_guard lock(starter_lock);
+        start = worker_starter;
+    }
+    if (!start) {
+        start = [](int, std::function<void()> routine) {
+            return threads::start_worker_thread(std::move(routine));
+        };
+    }
     const bool a = family == SiteFamily::site_family_a;
-    const Run remainder = remainder_run();
-    const auto started = threads::start_worker_thread(
-        a ? download_remainder_family_a_thread : download_remainder_family_b_thread);
-    if (started == 0) count_missing(remainder.count);
+    if (start(0, a ? download_remainder_family_a_thread : download_remainder_family_b_thread) ==
+        0) {
+        count_missing(remainder_run().count);
+    }
     const int workers = static_cast<int>(worker_count.load());
     for (int w = 1; w <= workers; ++w) {
-        const auto handle = threads::start_worker_thread([a, w] {
+        const auto handle = start(w, [a, w] {
             a ? download_share_family_a_thread(w) : download_share_family_b_thread(w);
         });
         if (handle == 0) count_missing(share_run(w).count);

@@ -4,6 +4,9 @@
 // Each chapter is fetched (with retries), cleaned by the book's family, put into the worker's
 // buffer and only then counted in chapters_downloaded; a 300 ms pause follows every chapter.
 #include <atomic>
+#include <functional>
+
+#include "platform/threads/workers.h"
 
 #include "app/download/site_families.h"
 
@@ -33,5 +36,11 @@ extern std::atomic<int> chapters_missing;
 // a worker that cannot be started are counted as downloaded and missing, so the book still
 // completes.
 void start_chapter_workers(SiteFamily family);
+
+// Test hook: starts worker w (0 for the remainder worker) in place of start_worker_thread; a
+// result of 0 means the thread could not be started. An empty function restores the default.
+using WorkerStarter =
+    std::function<platform::threads::Handle(int worker, std::function<void()> routine)>;
+void set_worker_starter(WorkerStarter starter);
 
 }  // namespace app::download

@@ -24,8 +24,4 @@ bool advance_queue() {
     return next < w->download_queue->count();
 }
 
-void set_current_book_status(const webaccess::Text& status) {
-    if (MainWindow* w = main_window()) w->bookshelf->setPartText(queue_position + 1, 5, status);
-}
-
 }  // namespace app::download

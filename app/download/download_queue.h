@@ -11,7 +11,4 @@ bool enqueue_book(const webaccess::Text& book_url);
 // Moves past the book being downloaded; true when another book waits, which the caller starts.
 bool advance_queue();
 
-// Sets part 5 (the status) of the bookshelf row of the book being downloaded.
-void set_current_book_status(const webaccess::Text& status);
-
 }  // namespace app::download

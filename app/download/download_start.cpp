@@ -1,5 +1,6 @@
 #include "app/download/download_start.h"
 
+#include "app/download/book_status.h"
 #include "app/download/chapter_fetch.h"
 #include "app/download/chapter_workers.h"
 #include "app/download/download_queue.h"
@@ -24,7 +25,7 @@ bool begin_book() {
     if (!w) return false;
     const Text book_url = w->download_queue->item(queue_position);
     current_book_url.set(book_url);
-    download::set_current_book_status(Text(download::gbk::status_preparing));
+    download::show_current_book_status(Text(download::gbk::status_preparing));
 
     chapter_urls.clear();
     chapter_titles.clear();
@@ -40,12 +41,12 @@ bool begin_book() {
         chapter_titles = std::move(list.titles);
     }
     if (chapter_urls.empty()) {
-        download::set_current_book_status(Text(download::gbk::status_failed));
+        download::show_current_book_status(Text(download::gbk::status_failed));
         return false;
     }
     chapters_total = static_cast<double>(chapter_urls.size());
 
-    download::set_current_book_status(Text(download::gbk::status_started));
+    download::show_current_book_status(Text(download::gbk::status_started));
     download::plan_workers(chapters_total);
     platform::threads::pump_events();
     download::start_chapter_workers(family);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/download/book_file.h"
+#include "app/download/book_status.h"
 #include "app/download/chapter_workers.h"
 #include "app/download/download_queue.h"
 #include "app/download/download_start.h"
@@ -71,7 +72,7 @@ void handle_progress_timer_tick() {
     const double total = chapters_total;
     const int row = queue_position + 1;
     if (total != 0) {
-        w->bookshelf->setPartText(row, 5, download::progress_status_text(downloaded, total));
+        download::show_book_status(row, download::progress_status_text(downloaded, total));
         w->bookshelf->setPartValue(row, 4, download::progress_bar_value(downloaded, total));
     }
     const int counted = chapters_downloaded;
@@ -89,16 +90,16 @@ void write_book_file() {
     MainWindow* w = main_window();
     if (!w) return;
     const int row = queue_position + 1;
-    w->bookshelf->setPartText(row, 5, Text(download::gbk::status_writing));
+    download::show_book_status(row, Text(download::gbk::status_writing));
 
     const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
     const std::filesystem::path folder = platform::files::native_path(download_folder());
     const bool written = write_chapters(download::book_file_path(folder, title));
     clear_buffers();
 
-    w->bookshelf->setPartText(row, 5,
-                              written ? download::final_status_text(download::chapters_missing)
-                                      : Text(download::gbk::status_write_failed));
+    download::show_book_status(row, written
+                                        ? download::final_status_text(download::chapters_missing)
+                                        : Text(download::gbk::status_write_failed));
     if (download::advance_queue()) start_book_download();
 }
 

@@ -1,0 +1,214 @@
+// The download pipeline against sites on loopback with 50 ms latency per answer:
+// - wall time from the start of start_book_download to the written file (the real one-second
+//   progress timer decides when the writer starts, so 1,500 chapters cannot beat 2 s and
+//   3,000 chapters 4 s);
+// - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/download/book_status.h"
+#include "app/download/bookshelf.h"
+#include "app/download/download_start.h"
+#include "app/download/download_texts.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/main_window_setup.h"
+#include "demo/demo_sites.h"
+#include "demo/http_server.h"
+#include "platform/gui/image_group.h"
+#include "platform/gui/application.h"
+#include "platform/net/runtime.h"
+#include "platform/text/codepage.h"
+#include "platform/threads/workers.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using webaccess::Text;
+constexpr int latency_ms = 50;
+
+bool is_final(const Text& status) {
+    using namespace app::download::gbk;
+    return status.rfind(status_done, 0) == 0 || status == status_failed ||
+           status == status_write_failed;
+}
+
+// One download: a fresh main window, the book queued at row 1, start_book_download on a worker
+// and the event loop running (the real timer ticks) until the row's final status.
+struct DownloadRun {
+    double seconds = 0;
+    Text status;
+};
+
+DownloadRun download(const Text& book_url, const Text& title_gbk) {
+    app::init_globals();
+    app::MainWindow& w = app::build_main_window_for_tests();
+    app::build_sidebar_and_buffers();
+    app::shelf_cover_images->create(55, 74);
+    w.bookshelf->addItem();
+    w.bookshelf->setPartText(1, 2, Text(app::download::gbk::title_label) + title_gbk);
+    w.download_queue->add(book_url);
+
+    std::atomic<bool> finished{false};
+    Text final_status;
+    app::download::set_status_observer([&](int row, const Text& status) {
+        if (row == 1 && is_final(status)) {
+            final_status = status;
+            finished = true;
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    platform::threads::start_worker_thread(app::start_book_download_thread);
+    while (!finished) platform::threads::wait_with_events(1);
+    const auto end = std::chrono::steady_clock::now();
+    while (platform::threads::running_worker_count() > 0) platform::threads::wait_with_events(5);
+    app::download::set_status_observer({});
+    w.window->destroy();
+    app::free_globals();
+    return {std::chrono::duration<double>(end - start).count(), final_status};
+}
+
+void BM_DownloadFeaturedBook(benchmark::State& state) {
+    test_support::TempHome home;
+    demo::SiteConfig config;
+    config.latency_ms = latency_ms;
+    demo::DemoSites sites(config);
+    if (!sites.start(0)) {
+        state.SkipWithError("no loopback port");
+        return;
+    }
+    test_support::ScopedEnv env;
+    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(sites.port()));
+    env.unset("no_proxy");
+    const demo::Book& book = *sites.catalogue().find(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const DownloadRun run = download(book.book_url(), book.title_gbk);
+        if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["chapters"] = book.chapters;
+    platform::net::close_idle_connections();
+}
+BENCHMARK(BM_DownloadFeaturedBook)
+    ->Arg(demo::featured::a_1500)
+    ->Arg(demo::featured::b_1500)
+    ->Arg(demo::featured::a_3000)
+    ->Arg(demo::featured::b_3000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A family-A site of our own whose chapters clean to 10 KB each.
+constexpr int big_book_chapters = 4800;
+constexpr std::size_t chapter_text_bytes = 10 * 1024;
+
+std::string chapter_text() {
+    // GBK text in paragraphs; the family-A recipe turns each "&nbsp;" run into CR LF.
+    const std::string sentence = "\xD5\xE2\xCA\xC7\xD2\xBB\xB6\xCE\xB2\xE2\xCA\xD4\xCE\xC4\xD7\xD6"
+                                 "\xA3\xAC\xD3\xC3\xC0\xB4\xB2\xE2\xC1\xBF\xC4\xDA\xB4\xE6\xA1\xA3";
+    std::string text;
+    while (text.size() + sentence.size() + 2 <= chapter_text_bytes) {
+        text += (text.size() % 512 < sentence.size()) ? "\r\n" : "";
+        text += sentence;
+    }
+    text.resize(chapter_text_bytes, 'x');
+    return text;
+}
+
+demo::HttpResponse big_book_answer(const demo::HttpRequest& request, const std::string& text) {
+    demo::HttpResponse response;
+    response.delay_ms = latency_ms;
+    response.content_type = "text/html; charset=gbk";
+    if (request.path == "/book/9001/") {
+        std::string page = "<html><body><ul class=\"chapterlist\">";
+        for (int n = 1; n <= big_book_chapters; ++n) {
+            page += "<li><a href=\"" + std::to_string(n) + ".html\" title=\"c\">\xB5\xDA" +
+                    std::to_string(n) + "\xD5\xC2</a></li>\n";
+        }
+        response.body = page + "</ul></body></html>";
+        return response;
+    }
+    std::string body;
+    body.reserve(text.size() + 64);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            body += "&nbsp;&nbsp;&nbsp;&nbsp;";
+        } else {
+            body.append(text, i, 2);
+        }
+    }
+    response.body = "<html><div id=\"content\"><!--go-->" + body + "<!--over--></div></html>";
+    return response;
+}
+
+long proc_status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
+    test_support::TempHome home;
+    const std::string text = chapter_text();
+    demo::HttpServer server([&text](const demo::HttpRequest& r) { return big_book_answer(r, text); });
+    if (!server.start(0)) {
+        state.SkipWithError("no loopback port");
+        return;
+    }
+    test_support::ScopedEnv env;
+    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(server.port()));
+    env.unset("no_proxy");
+    const Text title = "\xC4\xDA\xB4\xE6";
+    double peak_mib = 0, base_mib = 0, seconds = 0;
+    for (auto _ : state) {
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";  // restart the peak (VmHWM) from the current size
+        }
+        base_mib = proc_status_kib("VmRSS") / 1024.0;
+        const DownloadRun run = download("http://read.inkpond.test/book/9001/", title);
+        if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
+        peak_mib = proc_status_kib("VmHWM") / 1024.0;
+        seconds = run.seconds;
+        state.SetIterationTime(run.seconds);
+    }
+    const double text_mib = big_book_chapters * chapter_text_bytes / 1048576.0;
+    const fs::path file = home.desktop() / "\xE5\x86\x85\xE5\xAD\x98.txt";  // 内存.txt
+    std::error_code error;
+    state.counters["file_MiB"] = static_cast<double>(fs::file_size(file, error)) / 1048576.0;
+    state.counters["text_MiB"] = text_mib;
+    state.counters["rss_before_MiB"] = base_mib;
+    state.counters["rss_peak_MiB"] = peak_mib;
+    state.counters["peak_over_before_MiB"] = peak_mib - base_mib;
+    state.counters["goal_MiB"] = 2 * text_mib + 64;
+    state.counters["seconds"] = seconds;
+    server.stop();
+    platform::net::close_idle_connections();
+}
+BENCHMARK(BM_PeakMemory4800Chapters10KB)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::net::global_init();
+    platform::gui::Application application;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,353 @@
+// The download pipeline end to end against the demo sites: bookshelf row, queue, start, chapter
+// workers, progress ticks and the book file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "app/download/bookshelf.h"
+#include "app/download/chapter_workers.h"
+#include "app/download/download_texts.h"
+#include "app/download/progress_text.h"
+#include "app/download/progress_writer.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/main_window_setup.h"
+#include "app/settings/download_folder.h"
+#include "demo/chapters.h"
+#include "platform/files/ini_profile.h"
+#include "platform/files/paths.h"
+#include "platform/gui/marshal.h"
+#include "platform/text/codepage.h"
+#include "tests/download/pipeline_fixture.h"
+
+namespace app::download::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace featured = demo::featured;
+
+const Text waiting(gbk::status_waiting);
+const Text preparing(gbk::status_preparing);
+const Text started(gbk::status_started);
+const Text progress(gbk::status_progress_prefix);
+const Text writing(gbk::status_writing);
+const Text done(gbk::status_done);
+const Text failed(gbk::status_failed);
+const Text write_failed(gbk::status_write_failed);
+
+int entries(const fs::path& folder) {
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+class BookDownload : public PipelineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BookDownload, WritesTheExpectedBytesWithStatusesInOrder) {
+    const demo::Book& book = demo().book(GetParam());
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    const std::vector<Text> expected_statuses = {waiting, preparing, started, progress, writing,
+                                                 done};
+    EXPECT_EQ(statuses(1), expected_statuses);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+    EXPECT_EQ(main_window()->bookshelf->partValue(1, 4), 100);
+    EXPECT_EQ(entries(home().desktop()), 1);
+    EXPECT_EQ(chapters_downloaded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothFamilies, BookDownload,
+    ::testing::Values(featured::a_10, featured::a_11, featured::a_30, featured::a_1500,
+                      featured::b_10, featured::b_11, featured::b_30, featured::b_1500,
+                      featured::a_utf8_header, featured::a_utf8_meta, featured::b_utf8_both,
+                      featured::mirror_15, featured::lantern_11, featured::bare_lf_list,
+                      featured::odd_title));
+
+TEST_F(PipelineTest, ExpectedFileMatchesTheDemoLibrary) {
+    const demo::Book& book = demo().book(featured::b_11);
+    EXPECT_EQ(expected_file(book), demo().sites().expected_book_file(book.id));
+}
+
+// A book with nothing to download fails at once; the next queued book starts all the same.
+TEST_F(PipelineTest, BookWithNothingToDownloadFailsWithoutFile) {
+    struct Case {
+        const char* name;
+        std::function<demo::Book()> make;
+    };
+    const demo::Book& next = demo().book(featured::b_10);
+    const Case cases[] = {
+        {"family A, no chapter", [this] { return demo().book(featured::a_0); }},
+        {"family B, no chapter", [this] { return demo().book(featured::b_0); }},
+        {"book page always dropped",
+         [this] {
+             demo::Book book = demo().book(featured::a_11);
+             demo().sites().set_fault(book.book_url(), demo::Fault::drop);
+             return book;
+         }},
+        {"no site family",
+         [this] {
+             demo::Book book = demo().book(featured::a_10);
+             book.title = "elsewhere";
+             book.title_gbk = "elsewhere";
+             return book;
+         }},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        demo::Book book = c.make();
+        ShelfBook shelf = shelf_book(book);
+        if (std::string(c.name) == "no site family") shelf.book_url = "http://elsewhere.test/1/";
+        platform::gui::run_on_gui([&shelf] { add_book_to_shelf(shelf); });
+        queue_book(next);
+        row += 2;
+        ASSERT_TRUE(run_until_final(row));
+        ASSERT_TRUE(run_until_idle());
+        EXPECT_EQ(statuses(row - 1), (std::vector<Text>{waiting, preparing, failed}));
+        EXPECT_EQ(last_status(row), done);
+        EXPECT_FALSE(fs::exists(desktop_file(book)));
+        EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
+        demo().sites().clear_faults();
+    }
+    // The dropped book page was tried three times.
+    const demo::Book& dropped = demo().book(featured::a_11);
+    EXPECT_EQ(requests_for(dropped.book_url().substr(7)), 3);
+}
+
+TEST_F(PipelineTest, SecondBookWaitsForTheFirst) {
+    const demo::Book& first = demo().book(featured::a_30);
+    const demo::Book& second = demo().book(featured::b_11);
+    queue_book(first);
+    queue_book(second);
+    EXPECT_EQ(main_window()->bookshelf->partText(2, 5), waiting);
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_LT(first_change(1, done), first_change(2, preparing));
+    EXPECT_EQ(statuses(2), (std::vector<Text>{waiting, preparing, started, progress, writing,
+                                              done}));
+    EXPECT_EQ(read_file(desktop_file(first)), demo().sites().expected_book_file(first.id));
+    EXPECT_EQ(read_file(desktop_file(second)), demo().sites().expected_book_file(second.id));
+    EXPECT_EQ(queue_position, 2);
+}
+
+TEST_F(PipelineTest, BookQueuedAfterTheQueueWentIdleStartsAtOnce) {
+    const demo::Book& first = demo().book(featured::b_10);
+    const demo::Book& second = demo().book(featured::a_11);
+    queue_book(first);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    queue_book(second);
+    ASSERT_TRUE(run_until_final(2));
+    EXPECT_EQ(last_status(2), done);
+    EXPECT_EQ(read_file(desktop_file(second)), demo().sites().expected_book_file(second.id));
+}
+
+// A book queued while the one before it is being written, or just as it is marked done,
+// starts exactly once.
+TEST_F(PipelineTest, BookQueuedDuringTheWriteStartsOnce) {
+    for (const Text& moment : {writing, done}) {
+        const int first_row = main_window()->bookshelf->count() + 1;
+        const demo::Book& first = demo().book(featured::a_11);
+        const demo::Book& second = demo().book(featured::b_10);
+        const std::string second_page = second.book_url().substr(7);
+        const int page_requests = requests_for(second_page);
+        std::atomic<bool> queued{false};
+        on_status([&](int row, const Text& status) {
+            if (row == first_row && status == moment && !queued.exchange(true)) {
+                // On the writer's thread: the GUI thread queues the book meanwhile.
+                platform::gui::run_on_gui([&] { add_book_to_shelf(shelf_book(second)); });
+            }
+        });
+        queue_book(first);
+        ASSERT_TRUE(run_until_final(first_row + 1));
+        ASSERT_TRUE(run_until_idle());
+        on_status({});
+        EXPECT_TRUE(queued);
+        EXPECT_EQ(count_changes(first_row + 1, preparing), 1);
+        EXPECT_EQ(requests_for(second_page), page_requests + 1);
+        EXPECT_EQ(last_status(first_row + 1), done);
+        EXPECT_EQ(read_file(desktop_file(second)), demo().sites().expected_book_file(second.id));
+        EXPECT_EQ(queue_position, first_row + 1);
+    }
+}
+
+TEST_F(PipelineTest, ShortBookAfterLongOneHoldsOnlyItsOwnChapters) {
+    const demo::Book& long_book = demo().book(featured::a_1500);
+    const demo::Book& short_book = demo().book(featured::a_50);
+    queue_book(long_book);
+    queue_book(short_book);
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(read_file(desktop_file(long_book)),
+              demo().sites().expected_book_file(long_book.id));
+    EXPECT_EQ(read_file(desktop_file(short_book)),
+              demo().sites().expected_book_file(short_book.id));
+    EXPECT_EQ(chapter_urls.size(), 50u);
+    for (int w = 1; w <= 300; ++w) {
+        EXPECT_EQ(gui::control<gui::DataList>(chapter_buffers[w])->count(), 0) << w;
+    }
+}
+
+// Failed answers and dropped connections on the first attempts: every chapter still arrives.
+TEST_F(PipelineTest, RetriedChaptersAllArrive) {
+    const demo::Book& book = demo().book(featured::b_30);
+    // chapter -> requests that fail before it is served
+    std::map<std::string, int> failing;
+    for (int n = 1; n <= book.chapters; n += 3) {
+        demo().sites().set_fault(book.chapter_url(n), demo::Fault::empty_body);
+        failing[book.chapter_url(n).substr(7)] = 2;
+    }
+    for (int n = 2; n <= book.chapters; n += 3) {
+        demo().sites().set_fault(book.chapter_url(n), demo::Fault::drop);
+        failing[book.chapter_url(n).substr(7)] = 1;
+    }
+    // Lifts each fault once its chapter was asked for often enough.
+    std::atomic<bool> stop{false};
+    std::thread lifter([&] {
+        while (!stop) {
+            for (auto& [address, count] : failing) {
+                if (count > 0 && requests_for(address) >= count) {
+                    demo().sites().set_fault(address, demo::Fault::none);
+                    count = 0;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    queue_book(book);
+    const bool finished = run_until_final(1);
+    stop = true;
+    lifter.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+    EXPECT_EQ(requests_for(book.chapter_url(1).substr(7)), 3);
+    EXPECT_EQ(requests_for(book.chapter_url(2).substr(7)), 2);
+}
+
+TEST_F(PipelineTest, ChapterThatAlwaysFailsIsCountedMissing) {
+    const demo::Book& book = demo().book(featured::b_11);
+    demo().sites().set_fault(book.chapter_url(3), demo::Fault::empty_body);
+    demo().sites().set_fault(book.chapter_url(10), demo::Fault::drop);
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(last_status(1), final_status_text(2));
+    EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {3, 10}));
+    EXPECT_EQ(requests_for(book.chapter_url(3).substr(7)), 3);
+}
+
+TEST_F(PipelineTest, ChapterPageWithoutBodyIsCountedMissing) {
+    for (int id : {featured::missing_body_a, featured::missing_body_b}) {
+        const demo::Book& book = demo().book(id);
+        const int row = main_window()->bookshelf->count() + 1;
+        queue_book(book);
+        ASSERT_TRUE(run_until_final(row));
+        ASSERT_TRUE(run_until_idle());
+        EXPECT_EQ(last_status(row), final_status_text(1));
+        EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+    }
+}
+
+TEST_F(PipelineTest, WorkerThatCannotStartHasItsChaptersCountedMissing) {
+    const demo::Book& book = demo().book(featured::a_11);  // R 2, then 3, 3, 3
+    set_worker_starter([](int worker, std::function<void()> routine) {
+        if (worker == 2) return platform::threads::Handle(0);
+        return platform::threads::start_worker_thread(std::move(routine));
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(last_status(1), final_status_text(3));
+    EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {6, 7, 8}));
+}
+
+void store_download_folder(const Text& folder) {
+    create_directory_path(platform::text::utf8_to_gbk("C:\\Novel reading\\缓存"));
+    ASSERT_TRUE(platform::files::write_ini(settings_file_path(), settings_section(),
+                                           settings_folder_key(), folder));
+}
+
+TEST_F(PipelineTest, UnwritableFolderFailsAndTheNextBookStarts) {
+    const fs::path missing = home().path() / "no such folder";
+    store_download_folder(missing.string());
+    const demo::Book& first = demo().book(featured::a_10);
+    const demo::Book& second = demo().book(featured::b_10);
+    queue_book(first);
+    queue_book(second);
+    ASSERT_TRUE(run_until_final(2));
+    EXPECT_EQ(statuses(1), (std::vector<Text>{waiting, preparing, started, progress, writing,
+                                              write_failed}));
+    EXPECT_EQ(count_changes(2, preparing), 1);
+    EXPECT_EQ(last_status(2), write_failed);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(entries(home().desktop()), 0);
+}
+
+TEST_F(PipelineTest, FolderChosenDuringADownloadAppliesToTheNextBook) {
+    const fs::path before = home().path() / "before";
+    const fs::path after = home().path() / "after";
+    fs::create_directories(before);
+    fs::create_directories(after);
+    store_download_folder(before.string());
+    const demo::Book& first = demo().book(featured::b_11);
+    const demo::Book& second = demo().book(featured::a_11);
+    on_status([&](int row, const Text& status) {
+        if (row == 2 && status == started) {
+            platform::gui::run_on_gui([&] { store_download_folder(after.string()); });
+        }
+    });
+    queue_book(first);
+    queue_book(second);
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    on_status({});
+    EXPECT_EQ(read_file(before / desktop_file(first).filename()),
+              demo().sites().expected_book_file(first.id));
+    EXPECT_EQ(read_file(after / desktop_file(second).filename()),
+              demo().sites().expected_book_file(second.id));
+    EXPECT_EQ(entries(before), 1);
+    EXPECT_EQ(entries(after), 1);
+}
+
+TEST_F(PipelineTest, EarlierFileOfTheSameNameIsReplacedWhole) {
+    const demo::Book& book = demo().book(featured::a_10);
+    {
+        std::ofstream(desktop_file(book), std::ios::binary) << std::string(1 << 20, 'x');
+    }
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+// The tick by hand: the row's text and bar for a count, and nothing more until every chapter
+// is in.
+TEST_F(PipelineTest, TickShowsTheRowProgress) {
+    MainWindow& w = *main_window();
+    w.bookshelf->addItem();
+    struct Case {
+        int downloaded;
+        double total;
+        const char* shown;
+        int bar;
+    };
+    const Case cases[] = {{1, 3, "33.3", 33}, {2, 3, "66.7", 67},   {1, 2, "50", 50},
+                          {1, 16, "6.3", 6},  {1, 8, "12.5", 13},   {1, 3000, "0", 0}};
+    w.progress_timer->setPeriod(1000);
+    for (const Case& c : cases) {
+        chapters_downloaded = c.downloaded;
+        chapters_total = c.total;
+        handle_progress_timer_tick();
+        EXPECT_EQ(w.bookshelf->partText(1, 5), progress + c.shown + "%");
+        EXPECT_EQ(w.bookshelf->partValue(1, 4), c.bar);
+        EXPECT_EQ(w.progress_timer->period(), 1000);
+        EXPECT_EQ(chapters_downloaded, c.downloaded);
+    }
+    w.progress_timer->setPeriod(0);
+    chapters_downloaded = 0;
+    chapters_total = 0;
+}
+
+}  // namespace
+}  // namespace app::download::testing
