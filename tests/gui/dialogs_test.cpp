@@ -1,0 +1,117 @@
+#include "platform/gui/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "gui_test_util.h"
+#include "platform/gui/desktop.h"
+#include "platform/gui/window.h"
+
+namespace gui = platform::gui;
+namespace threads = platform::threads;
+using gui_test::gbk;
+
+class Dialogs : public ::testing::Test {
+protected:
+    void TearDown() override {
+        gui::reset_dialog_hooks();
+        gui::record_browser_opens(false);
+    }
+};
+
+TEST_F(Dialogs, RecordedMessageBoxesKeepCaptionAndText) {
+    gui::record_message_boxes(true);
+    gui::message_box(gbk("搜索内容不能空"));
+    const auto handle = threads::start_worker_thread([] {
+        gui::message_box(gbk("路径不能为空"), gbk("错误"));
+    });
+    ASSERT_TRUE(threads::join(handle));
+    const auto shown = gui::recorded_message_boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].caption, gbk("信息："));
+    EXPECT_EQ(shown[0].text, gbk("搜索内容不能空"));
+    EXPECT_EQ(shown[1].caption, gbk("错误"));
+    EXPECT_EQ(shown[1].text, gbk("路径不能为空"));
+}
+
+TEST_F(Dialogs, WorkerBoxLeavesTheWindowsUsableAndWaitsForOk) {
+    auto window = gui::Window::create("main", {0, 0, 300, 200});
+    window->load();
+    std::atomic<bool> returned{false};
+    const auto handle = threads::start_worker_thread([&] {
+        gui::message_box(gbk("无法连接互联网"));
+        returned = true;
+    });
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(gui_test::wait_until([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+        }
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->text(), QStringLiteral(u"无法连接互联网"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral(u"信息："));
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the main window takes input
+    threads::wait_with_events(20);
+    EXPECT_FALSE(returned.load());
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(gui_test::wait_until([&] { return returned.load(); }));
+    EXPECT_TRUE(threads::join(handle));
+    window->destroy();
+}
+
+TEST_F(Dialogs, WorkerBoxWaitEndsOnStopRequest) {
+    const auto handle = threads::start_worker_thread([] { gui::message_box("stuck"); });
+    threads::wait_with_events(30);
+    EXPECT_TRUE(threads::kill_thread(handle));
+    threads::wait_with_events(30);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(widget)) {
+            EXPECT_FALSE(widget->isVisible());
+        }
+    }
+}
+
+TEST_F(Dialogs, FolderChooserAnswersInAdvance) {
+    gui::answer_folder_choosers({"/home/reader/Books", ""});
+    EXPECT_EQ(gui::choose_folder(gbk("选择下载路径")), "/home/reader/Books");
+    EXPECT_EQ(gui::choose_folder("second"), "");
+    EXPECT_EQ(gui::recorded_folder_chooser_titles(),
+              (std::vector<std::string>{gbk("选择下载路径"), "second"}));
+}
+
+TEST_F(Dialogs, BrowserOpensHttpAndHttpsOnly) {
+    gui::record_browser_opens(true);
+    const struct {
+        const char* address;
+        bool accepted;
+    } cases[] = {
+        {"http://www.example.test/download", true},
+        {"https://www.example.test/a?b=c", true},
+        {"HTTPS://WWW.EXAMPLE.TEST/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://www.example.test/", false},
+        {"mailto:a@b.test", false},
+        {"www.example.test", false},
+        {"http://", false},
+        {"", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(gui::open_in_browser(c.address), c.accepted) << c.address;
+        if (c.accepted) expected.push_back(c.address);
+    }
+    EXPECT_EQ(gui::recorded_browser_opens(), expected);
+}
+
+TEST_F(Dialogs, ClipboardHoldsGbkText) {
+    gui::set_clipboard_text(gbk("墨舟小说下载器"));
+    EXPECT_EQ(gui::clipboard_text(), gbk("墨舟小说下载器"));
+}
