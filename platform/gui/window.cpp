@@ -344,7 +344,9 @@ void Window::refreshColorKey() {
         if (shown.isNull()) return;
         if (shown.size() != widget->size()) shown = shown.scaled(widget->size());
         const QColor key = to_qcolor(*impl_->color_key);
-        const QImage mask = shown.createMaskFromColor(key.rgb(), Qt::MaskOutColor);
+        // Through QBitmap the image mask's convention turns round: "in colour" leaves the key's
+        // pixels out of the window's region (the tests check which way).
+        const QImage mask = shown.createMaskFromColor(key.rgb(), Qt::MaskInColor);
         widget->setMask(QBitmap::fromImage(mask));
     });
 }
