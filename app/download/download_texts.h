@@ -24,6 +24,10 @@ inline constexpr std::string_view status_write_failed =
 inline constexpr std::string_view missing_infix = "\xA3\xAC\xC8\xB1\xCA\xA7";  // ，缺失
 inline constexpr std::string_view chapter_unit = "\xD5\xC2";                    // 章
 
+// Captions of the details window's download button before and after the book is queued.
+inline constexpr std::string_view button_download = "\xCF\xC2\xD4\xD8";              // 下载
+inline constexpr std::string_view button_downloaded = "\xD2\xD1\xCF\xC2\xD4\xD8";  // 已下载
+
 inline constexpr std::string_view title_label = "\xCA\xE9\xC3\xFB\xA3\xBA";  // 书名：
 
 }  // namespace app::download::gbk

@@ -7,4 +7,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/book_status.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress_writer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bookshelf.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/bookshelf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/download_button.cpp)

@@ -24,6 +24,8 @@ TEST(DownloadTexts, AreTheGbkOfTheirSpelling) {
         {gbk::missing_infix, "，缺失"},
         {gbk::chapter_unit, "章"},
         {gbk::title_label, "书名："},
+        {gbk::button_download, "下载"},
+        {gbk::button_downloaded, "已下载"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::string(c.gbk), platform::text::utf8_to_gbk(c.utf8)) << c.utf8;
