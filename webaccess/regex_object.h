@@ -1,6 +1,10 @@
 #pragma once
 // The toolkit's regular-expression object: one engine run over a subject, read back by
 // 1-based match and group numbers. Every engine failure reads as a run without matches.
+//
+// Positions are 0-based byte offsets into the subject: where the match or the group begins
+// (also for an empty text that the match or group did match), and -1 when the match or group
+// does not exist or the group took no part in the match.
 #include <memory>
 #include <optional>
 
@@ -20,6 +24,8 @@ void uninit_com();
 // Current nesting depth on the calling thread (for checks).
 int com_depth();
 
+// An object lives on the thread that made it: it holds one apartment count on that thread from
+// initialize() until release().
 class RegexObject {
 public:
     RegexObject();  // runs initialize()
@@ -32,11 +38,16 @@ public:
     void destroy();
     std::unique_ptr<RegexObject> copy() const;
 
+    // Defaults: case_sensitive false, multiline true, global true, quote_marker false (true:
+    // "#引号" in the pattern stands for a double quote). False when the pattern is refused or the
+    // run fails on the engine's limits (a pathological subject); the reads then give nothing.
     bool execute(const Text& pattern, const Text& subject, std::optional<bool> case_sensitive = {},
                  std::optional<bool> multiline = {}, std::optional<bool> global = {},
                  std::optional<bool> quote_marker = {});
     void no_op() {}
     Text pattern() const;
+    // The stored subject with the last run's matches replaced ("$1", "$&", "$`", "$'", "$$");
+    // empty text when there was no successful run.
     Text replace(const Text& replacement) const;
     int match_count() const;
     Text match_text(int match_index, int* position = nullptr) const;

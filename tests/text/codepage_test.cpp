@@ -1,0 +1,87 @@
+#include "platform/text/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/gbk_chars.h"
+#include "tests/text/gbk_literals.h"
+
+namespace t = platform::text;
+using std::string;
+
+TEST(CodePage, ConvertsBetweenGbkUtf8AndUtf16) {
+    const string gbk = string(gbk::kZhong) + gbk::kWen + "ab";
+    EXPECT_EQ(t::gbk_to_utf8(gbk), "\xE4\xB8\xAD\xE6\x96\x87" "ab");
+    EXPECT_EQ(t::utf8_to_gbk("\xE4\xB8\xAD\xE6\x96\x87" "ab"), gbk);
+    EXPECT_EQ(t::gbk_to_utf16(gbk), u"\u4E2D\u6587ab");
+    EXPECT_EQ(t::utf16_to_gbk(u"\u4E2D\u6587ab"), gbk);
+}
+
+TEST(CodePage, KeepsCharactersOutsideGbkAsGb18030) {
+    const string emoji_utf8 = "\xF0\x9F\x98\x80";
+    EXPECT_EQ(t::utf8_to_gbk(emoji_utf8), gbk::kEmoji);
+    EXPECT_EQ(t::gbk_to_utf8(gbk::kEmoji), emoji_utf8);
+    EXPECT_EQ(t::utf16_to_gbk(u"\U0001F600"), gbk::kEmoji);
+}
+
+TEST(CodePage, DropsInvalidInputBytes) {
+    EXPECT_EQ(t::gbk_to_utf8("a\x80" "b\xFF"), "ab");
+    EXPECT_EQ(t::utf8_to_gbk("a\xC3" "b\xE4\xB8"), "ab");
+    EXPECT_EQ(t::utf16_to_gbk(std::u16string(u"a") + char16_t(0xD800) + u"b"), "ab");
+}
+
+TEST(CodePage, StrictConversionReportsFailure) {
+    EXPECT_EQ(t::convert("\xE4\xB8\xAD", "UTF-8", "UTF-16LE"), string("\x2D\x4E", 2));
+    EXPECT_FALSE(t::convert("\xE4\xB8", "UTF-8", "UTF-16LE").has_value());
+    EXPECT_FALSE(t::convert("abc", "NO-SUCH-CHARSET", "UTF-8").has_value());
+}
+
+// Every two-byte GBK code survives the trip to UTF-8 and back unchanged, and the character
+// decoder agrees with iconv on it.
+TEST(CodePage, EveryTwoByteCodeRoundTrips) {
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const string code{static_cast<char>(lead), static_cast<char>(trail)};
+            const string utf8 = t::gbk_to_utf8(code);
+            ASSERT_FALSE(utf8.empty()) << std::hex << lead << trail;
+            ASSERT_EQ(t::utf8_to_gbk(utf8), code) << std::hex << lead << trail;
+            const auto decoded = t::decode_char_at(code, 0);
+            ASSERT_TRUE(decoded.valid);
+            ASSERT_EQ(decoded.length, 2);
+            ASSERT_EQ(t::decode_lossy(code, t::local_code_page()), std::u32string(1, decoded.code_point));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 126 * 190);
+}
+
+TEST(CodePage, DecodesCharactersByTheTextModel) {
+    struct Case {
+        string text;
+        bool valid;
+        int length;
+        char32_t code_point;
+    };
+    const Case cases[] = {
+        {"A", true, 1, U'A'},
+        {gbk::kZhong, true, 2, U'\u4E2D'},
+        {gbk::kEmoji, true, 4, U'\U0001F600'},
+        {"\x81\x30\x81\x30", true, 4, U'\u0080'},
+        {"\x81", false, 1, 0},          // lone lead byte at the end
+        {"\x81\x20", false, 2, 0},      // no GBK trail byte: still two bytes by the text model
+        {"\x80\x41", false, 2, 0},
+        {"\xFF\xFF", false, 2, 0},
+        {"\x81\x30\x20\x30", false, 2, 0},  // looks like a four-byte start, is not
+    };
+    for (const auto& c : cases) {
+        const auto d = t::decode_char_at(c.text, 0);
+        EXPECT_EQ(d.valid, c.valid) << c.text;
+        EXPECT_EQ(d.length, c.length) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(d.code_point, c.code_point) << c.text;
+        }
+    }
+}
