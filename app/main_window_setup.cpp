@@ -67,6 +67,7 @@ int create_directory_path(const Text& path_given) {
     if (pieces.empty()) return -1;
     Text current = pieces[0];  // the drive, neither tested nor created
     std::optional<Text> undo_folder;
+    bool undo_folder_made = false;
     for (std::size_t k = 1; k < pieces.size(); ++k) {
         current += "\\" + pieces[k];
         if (files::folder_exists(current)) {
@@ -74,10 +75,12 @@ int create_directory_path(const Text& path_given) {
             continue;
         }
         if (!files::create_folder(current)) {
-            // Take back what this call made below the deepest folder that already existed.
-            if (undo_folder) files::remove_folder_recursively(*undo_folder);
+            // Take back what this call made below the deepest folder that already existed, and
+            // only that: a file standing where a folder should go is the user's, not ours.
+            if (undo_folder && undo_folder_made) files::remove_folder_recursively(*undo_folder);
             return -1;
         }
+        if (undo_folder && current == *undo_folder) undo_folder_made = true;
     }
     return 1;
 }
