@@ -1,0 +1,132 @@
+// The settings page: the stored download folder, the desktop default and the folder chooser.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/gbk.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/main_window_setup.h"
+#include "app/settings/download_folder.h"
+#include "app/settings/settings_page.h"
+#include "platform/files/ini_profile.h"
+#include "platform/files/paths.h"
+#include "platform/gui/dialogs.h"
+#include "tests/app/gui_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gui = platform::gui;
+using app::gbk;
+
+class SettingsPageTest : public app_test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        window_ = &app::build_main_window_for_tests();
+        app::build_sidebar_and_buffers();
+        app::create_directory_path(gbk(u8"C:\\Novel reading"));
+        app::create_directory_path(gbk(u8"C:\\Novel reading\\缓存"));
+    }
+
+    app::MainWindow& w() { return *window_; }
+    fs::path ini_on_disk() const {
+        return home().path() / fs::path(u8"Novel reading/缓存/小说下载器.ini");
+    }
+    std::string ini_bytes() const {
+        std::ifstream in(ini_on_disk(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // What the desktop folder is for this HOME: the program's text, ending in a separator.
+    std::string desktop_text() const { return platform::files::program_path(home().desktop()) + "/"; }
+
+    void choose(const std::string& answer) {
+        gui::answer_folder_choosers({answer});
+        app::handle_browse_folder_press();
+    }
+
+private:
+    app::MainWindow* window_ = nullptr;
+};
+
+TEST_F(SettingsPageTest, FirstStartShowsTheDesktopWithItsTrailingSeparator) {
+    ASSERT_FALSE(fs::exists(ini_on_disk()));
+    EXPECT_EQ(app::download_folder(), desktop_text());
+    EXPECT_EQ(app::download_folder().back(), '/');
+
+    app::handle_side_settings_hover();
+    EXPECT_EQ(w().folder_box->text(), desktop_text());
+    EXPECT_EQ(w().tabs->currentPage(), 3);
+    for (int k = 0; k < app::sidebar_bar_count; ++k) {
+        EXPECT_EQ(gui::control<gui::Picture>(app::sidebar_bars[k])->isVisible(), k == 3) << k;
+    }
+}
+
+TEST_F(SettingsPageTest, AnEmptyStoredValueCountsAsNone) {
+    ASSERT_TRUE(platform::files::write_ini(app::settings_file_path(), app::settings_section(),
+                                           app::settings_folder_key(), ""));
+    EXPECT_EQ(app::download_folder(), desktop_text());
+}
+
+TEST_F(SettingsPageTest, AChosenFolderIsStoredAsGbkAndShownOnTheNextHover) {
+    const std::string chosen = gbk(u8"/srv/书库/小说");
+    choose(chosen);
+    EXPECT_EQ(gui::recorded_folder_chooser_titles(),
+              std::vector<std::string>{gbk(u8"选择下载路径")});
+    EXPECT_TRUE(gui::recorded_message_boxes().empty());
+    EXPECT_EQ(w().folder_box->text(), chosen);
+
+    // One section, one key, both names and the value in GBK bytes.
+    const std::string bytes = ini_bytes();
+    EXPECT_NE(bytes.find("[" + gbk(u8"下载器") + "]"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(gbk(u8"储存目录") + "=" + chosen), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find(reinterpret_cast<const char*>(u8"书库")), std::string::npos);
+
+    EXPECT_EQ(app::download_folder(), chosen);
+    w().folder_box->setText("");
+    app::handle_side_settings_hover();
+    EXPECT_EQ(w().folder_box->text(), chosen);
+}
+
+TEST_F(SettingsPageTest, TheRootFolderIsStoredAsItIs) {
+    choose("/");
+    EXPECT_EQ(app::download_folder(), "/");
+}
+
+TEST_F(SettingsPageTest, CancelSaysThePathCannotBeEmptyAndChangesNothing) {
+    choose(gbk(u8"/srv/书库"));
+    const std::string stored = ini_bytes();
+    choose("");
+
+    const auto boxes = gui::recorded_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, gbk(u8"路径不能为空"));
+    EXPECT_EQ(boxes[0].caption, gbk(u8"错误"));
+    EXPECT_EQ(w().folder_box->text(), gbk(u8"/srv/书库"));
+    EXPECT_EQ(ini_bytes(), stored);
+}
+
+TEST_F(SettingsPageTest, CancelOnFirstStartWritesNoFile) {
+    choose("");
+    EXPECT_FALSE(fs::exists(ini_on_disk()));
+    EXPECT_EQ(app::download_folder(), desktop_text());
+}
+
+TEST_F(SettingsPageTest, AHandEditIsNeverStored) {
+    choose("/srv/books");
+    w().folder_box->setText("/somewhere/typed");
+    app::handle_side_settings_hover();
+    EXPECT_EQ(w().folder_box->text(), "/srv/books");
+    EXPECT_EQ(app::download_folder(), "/srv/books");
+}
+
+TEST_F(SettingsPageTest, TheBookFileNameIsTheFolderASlashAndTheTitle) {
+    // The writer joins folder, "/" and title: a desktop default already ends in "/", which a
+    // Linux path takes as one separator.
+    const fs::path from_default = fs::path(app::download_folder() + "/" + "book.txt");
+    EXPECT_EQ(from_default.lexically_normal(), home().desktop() / "book.txt");
+}
+
+}  // namespace
