@@ -18,10 +18,10 @@ namespace app {
 namespace threads = platform::threads;
 
 const Text result_pattern =
-    R"pattern("150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s]+?target="_blank">([\s\S]*?)</a>)pattern";
+    R"pattern(150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s]+?target="_blank">([\s\S]*?)</a>)pattern";
 
 const Text result_pattern_short =
-    R"pattern("150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s])pattern";
+    R"pattern(150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s])pattern";
 
 bool append_result(const SearchResult& result) {
     const JobToken job = job_of_this_thread();

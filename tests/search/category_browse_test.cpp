@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "app/search/category_browse.h"
+#include "app/search/navigation.h"
+#include "app/search/results.h"
+#include "app/search/search_addresses.h"
+#include "app/settings/site_settings.h"
+#include "demo/catalogue.h"
+#include "platform/gui/desktop.h"
+#include "tests/search/search_fixture.h"
+#include "webaccess/http_request.h"
+
+namespace search_test {
+namespace {
+
+using app::PageState;
+using app::TabPage;
+
+constexpr int page(TabPage tab) { return static_cast<int>(tab); }
+
+std::string page_address(int page_index, int genre) {
+    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) + "&s=" +
+           app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
+           app::encoded_genre_text(genre);
+}
+
+class CategoryBrowseTest : public SearchPageTest {
+protected:
+    std::vector<app::Text> genre_titles(int genre, int page_index) {
+        std::vector<app::Text> expected;
+        for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
+            expected.push_back(book->title_gbk);
+        }
+        return expected;
+    }
+    bool wait_for_listing() {
+        return wait_until([] {
+            return app::current_page_state() == PageState::category_results_shown;
+        }) && wait_for_items(app::result_count());
+    }
+};
+
+TEST_F(CategoryBrowseTest, EachGenreAsksForItsFirstPageWithItsOwnFilter) {
+    struct Case {
+        void (*click)();
+        int genre;
+    };
+    const Case cases[] = {
+        {app::handle_category_fantasy_click, app::genre_fantasy},
+        {app::handle_category_wuxia_click, app::genre_wuxia},
+        {app::handle_category_urban_click, app::genre_urban},
+        {app::handle_category_history_click, app::genre_history},
+        {app::handle_category_online_games_click, app::genre_online_games},
+        {app::handle_category_scifi_click, app::genre_scifi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.genre);
+        sites().forget_requests();
+        w().page_number->setText("9");
+        c.click();
+        EXPECT_EQ(current_tab(), page(TabPage::tab_loading));
+        EXPECT_EQ(state(), PageState::category_running);
+        EXPECT_EQ(w().page_number->text(), "1");
+        EXPECT_TRUE(w().previous_page->isVisible());
+        EXPECT_TRUE(w().page_number->isVisible());
+        EXPECT_TRUE(w().next_page->isVisible());
+
+        ASSERT_TRUE(wait_for_listing());
+        EXPECT_EQ(sites().count_requests(page_address(0, c.genre)), 1);
+        EXPECT_EQ(current_tab(), page(TabPage::tab_results));
+        EXPECT_EQ(titles(), genre_titles(c.genre, 0));
+        EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(c.genre));
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(CategoryBrowseTest, TheClipboardHoldsTheGenrePage) {
+    app::handle_category_history_click();
+    ASSERT_TRUE(wait_for_listing());
+    const app::Text served = webaccess::http_request_text("http://" + page_address(0, app::genre_history));
+    ASSERT_FALSE(served.empty());
+    EXPECT_EQ(platform::gui::clipboard_text(), served);
+}
+
+TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
+    app::handle_category_urban_click();
+    ASSERT_TRUE(wait_for_listing());
+    struct Case {
+        const char* shown;
+        const char* after;
+        int requested_index;  // -1: nothing is asked for
+    };
+    const Case cases[] = {{"1", "2", 1}, {"69", "70", 69}, {"70", "70", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        sites().forget_requests();
+        w().page_number->setText(c.shown);
+        app::handle_next_page_press();
+        EXPECT_EQ(w().page_number->text(), c.after);
+        if (c.requested_index < 0) {
+            settle(200);
+            for (const std::string& address : sites().requested()) {
+                EXPECT_EQ(address.find(app::settings::search_host_b), std::string::npos) << address;
+            }
+            continue;
+        }
+        ASSERT_TRUE(wait_until([&] {
+            return titles() == genre_titles(app::genre_urban, c.requested_index) &&
+                   app::current_page_state() == PageState::category_results_shown;
+        }));
+        EXPECT_EQ(sites().count_requests(page_address(c.requested_index, app::genre_urban)), 1);
+        ASSERT_TRUE(wait_for_items(app::result_count()));
+        EXPECT_EQ(w().results->count(), 10) << "replaced, not added to";
+    }
+}
+
+TEST_F(CategoryBrowseTest, AnUnreachableServiceGivesAnEmptyResultsPageAfterThreeFetches) {
+    sites().script(page_address(0, app::genre_scifi), Script::empty());
+    app::handle_category_scifi_click();
+    ASSERT_TRUE(wait_until([] {
+        return app::current_page_state() == PageState::category_results_shown;
+    }));
+    EXPECT_EQ(sites().count_requests(page_address(0, app::genre_scifi)), 3);
+    EXPECT_EQ(current_tab(), page(TabPage::tab_results));
+    EXPECT_EQ(w().results->count(), 0);
+    EXPECT_EQ(w().page_number->text(), "1");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(platform::gui::clipboard_text(), "");
+}
+
+TEST_F(CategoryBrowseTest, APageThatArrivesWhileAnotherPageIsShownLeavesThatPageOnShow) {
+    sites().script(page_address(0, app::genre_wuxia), Script::delayed(300));
+    app::handle_category_wuxia_click();
+    app::handle_side_bookshelf_hover();
+    ASSERT_TRUE(wait_for_listing());
+    EXPECT_EQ(current_tab(), page(TabPage::tab_bookshelf));
+    app::handle_side_category_hover();
+    EXPECT_EQ(current_tab(), page(TabPage::tab_results));
+}
+
+}  // namespace
+}  // namespace search_test

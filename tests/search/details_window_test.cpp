@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "app/search/details_window.h"
+#include "app/search/results.h"
+#include "demo/chapters.h"
+#include "platform/gui/marshal.h"
+#include "platform/threads/workers.h"
+#include "tests/search/search_fixture.h"
+
+namespace search_test {
+namespace {
+
+namespace featured = demo::featured;
+namespace threads = platform::threads;
+
+class DetailsWindowTest : public SearchPageTest {
+protected:
+    // Puts the demo book into the result set as result k (the next one).
+    int add_book(int id, const app::Text& author_override = {}) {
+        const demo::Book& book = sites().book(id);
+        const app::Text author = author_override.empty() ? gbk_of(book.author) : author_override;
+        EXPECT_TRUE(app::append_result({book.cover_url(), book.book_url(), book.title_gbk,
+                                        gbk_of(book.intro), author, gbk(u8"——")}));
+        return app::result_count();
+    }
+
+    // Opens the window of item k, runs body while it is shown, then closes it with "图形按钮1"
+    // unless body closed it.
+    void with_window(int k, const std::function<void(app::DetailsWindow&)>& body) {
+        bool ran = false;
+        platform::gui::post_to_gui([&] {
+            ran = true;
+            const bool shown = wait_until([] {
+                auto d = app::details_window();
+                return d && d->window->isShown();
+            });
+            auto d = app::details_window();
+            if (shown && d) body(*d);
+            else ADD_FAILURE() << "the details window did not show";
+            if (app::details_window()) app::handle_details_close_click();
+        });
+        app::handle_result_item_click(k, 0);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(app::details_window(), nullptr);
+    }
+
+    static bool count_loaded(app::DetailsWindow& d) {
+        return wait_until([&] { return d.chapter_count_label->text() != gbk(u8"共章节数：正在加载中"); });
+    }
+};
+
+TEST_F(DetailsWindowTest, ShowsTheResultsCaptionsCoverAndFamilyAChapterCount) {
+    const demo::Book& book = sites().book(featured::a_30);
+    const int k = add_book(featured::a_30, gbk(u8"某作者"));
+    with_window(k, [&](app::DetailsWindow& d) {
+        EXPECT_EQ(app::selected_result_index.load(), k);
+        EXPECT_EQ(d.title_label->text(), gbk(u8"书名：") + book.title_gbk);
+        EXPECT_EQ(d.author_label->text(), gbk(u8"作者：某作者"));
+        EXPECT_EQ(d.latest_chapter_label->text(), gbk(u8"最新章节：——"));
+        EXPECT_EQ(d.intro_label->text(), gbk(u8"简介：") + gbk_of(book.intro));
+        EXPECT_EQ(d.download_button->text(), gbk(u8"下载"));
+        EXPECT_TRUE(d.cover->hasPicture());
+        EXPECT_EQ(d.window->frameGeometry().width, 512);
+        EXPECT_EQ(d.window->frameGeometry().height, 360);
+        EXPECT_EQ(app::shown_book_url(), book.book_url());
+        ASSERT_TRUE(count_loaded(d));
+        EXPECT_EQ(d.chapter_count_label->text(), gbk(u8"共章节数：30"));
+    });
+}
+
+TEST_F(DetailsWindowTest, ChapterCountsOfBothFamiliesAndTheBareLineFeedPage) {
+    struct Case {
+        int book;
+        const char8_t* shown;
+    };
+    const Case cases[] = {
+        {featured::a_11, u8"共章节数：11"},
+        {featured::bare_lf_list, u8"共章节数：0"},
+        {featured::b_30, u8"共章节数：30"},
+        {featured::mirror_15, u8"共章节数：15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book);
+        const int k = add_book(c.book);
+        with_window(k, [&](app::DetailsWindow& d) {
+            ASSERT_TRUE(count_loaded(d));
+            EXPECT_EQ(d.chapter_count_label->text(), gbk(c.shown));
+        });
+    }
+}
+
+TEST_F(DetailsWindowTest, AnAuthorAlreadyPrefixedIsShownUnchanged) {
+    const int k = add_book(featured::author_prefixed);
+    const app::Text author = gbk_of(sites().book(featured::author_prefixed).author);
+    ASSERT_EQ(author.rfind(gbk(u8"作者："), 0), 0u);
+    with_window(k, [&](app::DetailsWindow& d) { EXPECT_EQ(d.author_label->text(), author); });
+}
+
+TEST_F(DetailsWindowTest, ALanternBookShowsItsLatestChapterFromTheBookPage) {
+    const demo::Book& book = sites().book(featured::lantern_11);
+    const int k = add_book(featured::lantern_11);
+    const app::Text latest =
+        gbk_of(demo::chapter_title(sites().catalogue().seed(), book, book.chapters));
+    with_window(k, [&](app::DetailsWindow& d) {
+        ASSERT_TRUE(count_loaded(d));
+        EXPECT_EQ(d.chapter_count_label->text(), gbk(u8"共章节数：11"));
+        ASSERT_TRUE(wait_until([&] { return d.latest_chapter_label->text() != gbk(u8"最新章节：——"); }));
+        EXPECT_EQ(d.latest_chapter_label->text(), gbk(u8"最新章节：") + latest);
+    });
+}
+
+TEST_F(DetailsWindowTest, AnItemIndexOfZeroOpensNothing) {
+    add_book(featured::a_11);
+    app::selected_result_index = 7;
+    app::handle_result_item_click(0, 0);
+    EXPECT_EQ(app::selected_result_index.load(), 7);
+    EXPECT_EQ(app::details_window(), nullptr);
+}
+
+TEST_F(DetailsWindowTest, ClosingBeforeTheCountArrivesLeavesNothingRunning) {
+    const demo::Book& book = sites().book(featured::lantern_10);
+    sites().script(book.book_url(), Script::delayed(5000));
+    const int k = add_book(featured::lantern_10);
+    with_window(k, [&](app::DetailsWindow& d) {
+        ASSERT_TRUE(wait_until([&] { return sites().count_requests(book.book_url()) == 1; }));
+        EXPECT_EQ(d.chapter_count_label->text(), gbk(u8"共章节数：正在加载中"));
+        app::handle_details_close_click();
+        EXPECT_FALSE(threads::is_running(app::chapter_count_thread_handle.load()));
+        EXPECT_FALSE(threads::is_running(app::latest_chapter_thread_handle.load()));
+        EXPECT_FALSE(d.window->exists());
+    });
+    EXPECT_EQ(threads::running_worker_count(), 0);
+}
+
+TEST_F(DetailsWindowTest, ClosingAtAnyMomentOfTheLookupsLeavesNothingRunning) {
+    const demo::Book& book = sites().book(featured::lantern_50);
+    const int k = add_book(featured::lantern_50);
+    for (int wait_ms : {0, 1, 3, 6, 10, 15, 25, 40}) {
+        SCOPED_TRACE(wait_ms);
+        with_window(k, [&](app::DetailsWindow&) { settle(wait_ms); });
+        EXPECT_EQ(threads::running_worker_count(), 0);
+    }
+    EXPECT_GE(sites().count_requests(book.book_url()), 1);
+}
+
+TEST_F(DetailsWindowTest, EveryOpeningStartsFromTheForm) {
+    const int k = add_book(featured::a_11);
+    with_window(k, [&](app::DetailsWindow& d) { d.download_button->setText(gbk(u8"已下载")); });
+    with_window(k, [&](app::DetailsWindow& d) {
+        EXPECT_EQ(d.download_button->text(), gbk(u8"下载"));
+    });
+}
+
+}  // namespace
+}  // namespace search_test

@@ -1,0 +1,149 @@
+// A new search, genre click or page press supersedes the jobs before it: nothing a superseded
+// job would still do reaches the result set, the list, the pages or the user.
+#include <gtest/gtest.h>
+
+#include "app/search/category_browse.h"
+#include "app/search/keyword_search.h"
+#include "app/search/navigation.h"
+#include "app/search/results.h"
+#include "app/search/search_addresses.h"
+#include "app/settings/site_settings.h"
+#include "demo/catalogue.h"
+#include "platform/gui/desktop.h"
+#include "platform/threads/workers.h"
+#include "tests/search/search_fixture.h"
+
+namespace search_test {
+namespace {
+
+using app::PageState;
+using app::TabPage;
+namespace featured = demo::featured;
+
+constexpr int page(TabPage tab) { return static_cast<int>(tab); }
+constexpr int slow_ms = 1500;
+
+std::string page_address(int page_index, int genre) {
+    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) + "&s=" +
+           app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
+           app::encoded_genre_text(genre);
+}
+
+class JobSupersessionTest : public SearchPageTest {
+protected:
+    std::vector<app::Text> genre_titles(int genre, int page_index) {
+        std::vector<app::Text> expected;
+        for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
+            expected.push_back(book->title_gbk);
+        }
+        return expected;
+    }
+    // The genre page is listed, shown and its list filled.
+    bool wait_for_page(int genre, int page_index) {
+        return wait_until([&] {
+            return titles() == genre_titles(genre, page_index) &&
+                   app::current_page_state() == PageState::category_results_shown;
+        }) && wait_for_items(static_cast<int>(genre_titles(genre, page_index).size()));
+    }
+    bool asked_for(const std::string& address) {
+        return wait_until([&] { return sites().count_requests(address) >= 1; });
+    }
+    // The shown state, taken again after a superseded job's slow answers have come and gone.
+    struct Shown {
+        std::vector<app::Text> titles;
+        int items;
+        int tab;
+        PageState state;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    Shown shown() { return {titles(), w().results->count(), current_tab(), state()}; }
+};
+
+TEST_F(JobSupersessionTest, ASupersededSearchAddsNothingToTheNewerOne) {
+    const app::Text slow_keyword = sites().book(featured::twin_a).title_gbk;
+    const app::Text keyword = sites().book(featured::case_lower).title_gbk;
+    sites().script(app::keyword_search_address_a(slow_keyword), Script::delayed(slow_ms));
+    sites().script(app::keyword_search_address_b(slow_keyword), Script::delayed(slow_ms));
+
+    w().keyword_box->setText(slow_keyword);
+    app::handle_search_button_click();
+    ASSERT_TRUE(asked_for(app::keyword_search_address_a(slow_keyword)));
+    ASSERT_TRUE(asked_for(app::keyword_search_address_b(slow_keyword)));
+    search_for(keyword);
+    ASSERT_EQ(state(), PageState::search_results_shown);
+    ASSERT_TRUE(wait_for_items(2));
+
+    const Shown before = shown();
+    settle(slow_ms + 300);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(titles(), std::vector<app::Text>(2, keyword));
+    EXPECT_EQ(app::search_sites_done.load(), 2);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(JobSupersessionTest, AGenreClickSupersedesAnEarlierListing) {
+    sites().script(page_address(0, app::genre_fantasy), Script::delayed(slow_ms));
+    app::handle_category_fantasy_click();
+    ASSERT_TRUE(asked_for(page_address(0, app::genre_fantasy)));
+    app::handle_category_scifi_click();
+    ASSERT_TRUE(wait_for_page(app::genre_scifi, 0));
+
+    const Shown before = shown();
+    settle(slow_ms + 300);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(app::genre_scifi));
+    const app::Text page_text =
+        platform::gui::clipboard_text();
+    EXPECT_NE(page_text.find(genre_titles(app::genre_scifi, 0).front()), std::string::npos);
+}
+
+TEST_F(JobSupersessionTest, AKeywordSearchSupersedesAGenreListing) {
+    sites().script(page_address(0, app::genre_urban), Script::delayed(slow_ms));
+    app::handle_category_urban_click();
+    ASSERT_TRUE(asked_for(page_address(0, app::genre_urban)));
+    const app::Text keyword = sites().book(featured::case_lower).title_gbk;
+    search_for(keyword);
+    ASSERT_TRUE(wait_for_items(2));
+
+    const Shown before = shown();
+    settle(slow_ms + 300);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(state(), PageState::search_results_shown);
+    EXPECT_FALSE(w().next_page->isVisible());
+}
+
+TEST_F(JobSupersessionTest, ANextPagePressSupersedesAnEarlierPageLoad) {
+    app::handle_category_history_click();
+    ASSERT_TRUE(wait_for_page(app::genre_history, 0));
+    sites().script(page_address(1, app::genre_history), Script::delayed(slow_ms));
+
+    app::handle_next_page_press();
+    ASSERT_TRUE(asked_for(page_address(1, app::genre_history)));
+    app::handle_next_page_press();
+    EXPECT_EQ(w().page_number->text(), "3");
+    ASSERT_TRUE(wait_for_page(app::genre_history, 2));
+
+    const Shown before = shown();
+    settle(slow_ms + 300);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(w().page_number->text(), "3");
+}
+
+TEST_F(JobSupersessionTest, TheBackButtonAbandonsAPageStillLoading) {
+    app::handle_category_wuxia_click();
+    ASSERT_TRUE(wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
+    sites().script(page_address(1, app::genre_wuxia), Script::delayed(slow_ms));
+    app::handle_next_page_press();
+    ASSERT_TRUE(asked_for(page_address(1, app::genre_wuxia)));
+
+    app::handle_back_click();
+    EXPECT_EQ(current_tab(), page(TabPage::tab_categories));
+    settle(slow_ms + 300);
+    EXPECT_EQ(state(), PageState::idle);
+    EXPECT_EQ(app::result_count(), 0);
+    EXPECT_EQ(w().results->count(), 0);
+    EXPECT_EQ(current_tab(), page(TabPage::tab_categories));
+}
+
+}  // namespace
+}  // namespace search_test
