@@ -25,26 +25,49 @@ using MatchDataPtr =
 using JitStackPtr =
     std::unique_ptr<pcre2_jit_stack, Deleter<pcre2_jit_stack, pcre2_jit_stack_free>>;
 
-long long thread_cpu_ms() {
+long long thread_cpu_ns() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// The CPU budget of one run, checked at match attempts (a callout at the start of the pattern
-// runs once per start position) and between matches.
-struct Budget {
-    long long deadline_ms = 0;
+long long monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The CPU-time budget of one run, checked at match attempts (a callout at the start of the
+// pattern runs once per start position) and between matches. Reading the thread's CPU clock is
+// a system call, while the monotonic clock is cheap; since a thread's CPU time never runs ahead
+// of the time on the wall, the CPU clock is read only once the wall time since the last reading
+// could have used up what is left of the budget.
+class Budget {
+public:
+    explicit Budget(std::uint32_t budget_ms)
+        : cpu_deadline_ns_(thread_cpu_ns() + static_cast<long long>(budget_ms) * 1'000'000),
+          next_look_ns_(monotonic_ns() + static_cast<long long>(budget_ms) * 1'000'000) {}
+
+    bool exceeded() {
+        const long long now = monotonic_ns();
+        if (now < next_look_ns_) return false;
+        const long long left = cpu_deadline_ns_ - thread_cpu_ns();
+        if (left <= 0) return true;
+        next_look_ns_ = now + left;
+        return false;
+    }
+
     unsigned attempts = 0;
 
-    bool exceeded() const { return thread_cpu_ms() > deadline_ms; }
+private:
+    long long cpu_deadline_ns_;
+    long long next_look_ns_;
 };
 
 int on_attempt(pcre2_callout_block*, void* data) {
     auto* budget = static_cast<Budget*>(data);
-    // Reading the thread clock is a system call: look only every few attempts. Each attempt is
-    // itself bounded by the match limit.
-    if ((++budget->attempts & 7u) != 0) return 0;
+    // Each attempt is itself bounded by the match limit; a look every few attempts is enough.
+    if ((++budget->attempts & 3u) != 0) return 0;
     return budget->exceeded() ? PCRE2_ERROR_CALLOUT : 0;
 }
 
@@ -86,8 +109,9 @@ CompiledPattern::~CompiledPattern() = default;
 std::shared_ptr<const CompiledPattern> CompiledPattern::compile(std::string_view pattern,
                                                                 Flags flags) {
     std::shared_ptr<CompiledPattern> result(new CompiledPattern(std::string(pattern), flags));
-    MappedText mapped;
-    if (!map_gbk_to_utf8(pattern, mapped)) return result;
+    Utf8Text utf8;
+    if (!gbk_to_engine_utf8(pattern, utf8)) return result;
+    const std::string utf8_pattern(utf8.bytes.get(), utf8.size);
 
     std::uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
                             PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
@@ -95,7 +119,7 @@ std::shared_ptr<const CompiledPattern> CompiledPattern::compile(std::string_view
     if (flags.ignore_case) options |= PCRE2_CASELESS;
     if (flags.multiline) options |= PCRE2_MULTILINE;
 
-    CodePtr raw = compile_utf8(mapped.utf8, options);
+    CodePtr raw = compile_utf8(utf8_pattern, options);
     if (!raw) return result;
     const std::uint32_t groups = capture_count(raw.get());
 
@@ -104,8 +128,8 @@ std::shared_ptr<const CompiledPattern> CompiledPattern::compile(std::string_view
     // same. Patterns that open with "(*...)" items (which must stay first) run without it, under
     // the other limits only.
     CodePtr guarded;
-    if (mapped.utf8.compare(0, 2, "(*") != 0) {
-        guarded = compile_utf8("(?C1)(?:" + mapped.utf8 + ")", options);
+    if (utf8_pattern.compare(0, 2, "(*") != 0) {
+        guarded = compile_utf8("(?C1)(?:" + utf8_pattern + ")", options);
     }
     auto code = std::make_unique<Code>();
     code->code = guarded && capture_count(guarded.get()) == groups ? std::move(guarded)
@@ -119,8 +143,8 @@ std::shared_ptr<const CompiledPattern> CompiledPattern::compile(std::string_view
 std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
                                                      const Limits& limits) const {
     if (!code_) return nullptr;
-    MappedText mapped;
-    if (!map_gbk_to_utf8(subject, mapped)) return nullptr;
+    Utf8Text utf8_subject;
+    if (!gbk_to_engine_utf8(subject, utf8_subject)) return nullptr;
 
     MatchDataPtr data(pcre2_match_data_create_from_pattern(code_->code.get(), nullptr));
     MatchContextPtr context(pcre2_match_context_create(nullptr));
@@ -128,8 +152,7 @@ std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
     pcre2_set_match_limit(context.get(), limits.match_limit);
     pcre2_set_depth_limit(context.get(), limits.match_limit);
     pcre2_set_heap_limit(context.get(), limits.heap_limit_kib);
-    Budget budget;
-    budget.deadline_ms = thread_cpu_ms() + limits.cpu_budget_ms;
+    Budget budget(limits.cpu_budget_ms);
     pcre2_set_callout(context.get(), on_attempt, &budget);
     JitStackPtr jit_stack;
     if (code_->jit) {
@@ -140,8 +163,8 @@ std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
     auto matches = std::make_shared<MatchSet>();
     matches->groups_ = groups_;
     const auto pairs = static_cast<std::size_t>(groups_) + 1;
-    const auto* utf8 = reinterpret_cast<PCRE2_SPTR>(mapped.utf8.data());
-    const std::size_t length = mapped.utf8.size();
+    const auto* utf8 = reinterpret_cast<PCRE2_SPTR>(utf8_subject.bytes.get());
+    const std::size_t length = utf8_subject.size;
     std::size_t start = 0;
 
     while (start <= length) {
@@ -156,8 +179,8 @@ std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
             const PCRE2_SIZE e = ov[2 * g + 1];
             const bool set = g < static_cast<std::size_t>(rc) && b != PCRE2_UNSET && b <= e &&
                              e <= length;
-            matches->offsets_.push_back(set ? mapped.gbk_offset[b] : MatchSet::kUnset);
-            matches->offsets_.push_back(set ? mapped.gbk_offset[e] : MatchSet::kUnset);
+            matches->offsets_.push_back(set ? static_cast<std::uint32_t>(b) : MatchSet::kUnset);
+            matches->offsets_.push_back(set ? static_cast<std::uint32_t>(e) : MatchSet::kUnset);
         }
         ++matches->count_;
         if (!flags_.global) break;
@@ -171,9 +194,10 @@ std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
             // An empty match: the next search starts one character further on.
             const std::size_t from = match_end > start ? match_end : start;
             if (from >= length) break;
-            start = from + utf8_length(static_cast<unsigned char>(mapped.utf8[from]));
+            start = from + utf8_length(static_cast<unsigned char>(utf8_subject.bytes[from]));
         }
     }
+    engine_to_gbk_offsets(subject, matches->offsets_, MatchSet::kUnset);
     return matches;
 }
 
