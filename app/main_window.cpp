@@ -8,6 +8,7 @@
 #include "app/search/details_window.h"
 #include "app/search/keyword_search.h"
 #include "app/search/navigation.h"
+#include "app/settings/browse_picture.h"
 #include "app/settings/settings_page.h"
 #include "app/settings/site_settings.h"
 
@@ -104,6 +105,7 @@ void build_form(MainWindow& w) {
     w.folder_box = window.add<gui::EditBox>(gbk(u8"编辑框2"), {181, 52, 314, 29}, on_page(w, 3));
     w.browse_folder = window.add<gui::Picture>(gbk(u8"打开浏览框"), {500, 52, 30, 29},
                                                on_page(w, 3));
+    w.browse_folder->setPicture(browse_folder_png());
     w.browse_folder->onLeftButtonPressed([](gui::MousePress) { handle_browse_folder_press(); });
 
     // Page 4: the six genres.

@@ -76,7 +76,7 @@ const InventoryRow inventory[] = {
     {u8"分类_科幻末日", Kind::button, 4, {456, 152, 88, 48}, u8"科幻末日", 0},
     {u8"标签EX2", Kind::label, 5, {-1, 19, 664, 48}, u8"墨舟小说下载器", 20},
     {u8"标签3", Kind::label, 5, {75, 75, 224, 28}, u8"版本：1.3", 16},
-    {u8"标签1", Kind::label, 5, {40, 115, 287, 28}, u8"电子邮箱：support@mozhou.test", 16},
+    {u8"标签1", Kind::label, 5, {40, 115, 287, 28}, u8"电子邮箱：mz@mozhou.test", 16},
     {u8"标签5", Kind::label, 5, {13, 156, 330, 28}, u8"最新更新时间：2016.11.13", 16},
     {u8"标签2", Kind::label, 5, {22, 197, 647, 94},
      u8"     作者留言：本软件还有很多的不足的地方，欢迎大家发送邮箱提交宝贵的意见和建议。", 16},
@@ -147,6 +147,8 @@ TEST_F(MainWindowFormTest, EveryControlHasItsKindPagePlaceTextAndFont) {
     EXPECT_FALSE(w.bar_template->isVisible());
     EXPECT_FALSE(w.bookshelf->isVisible());
     EXPECT_TRUE(w.hint->isVisible());
+    // The browse button shows a picture of its own: without one it could not be found.
+    EXPECT_TRUE(w.browse_folder->hasPicture());
 }
 
 // ---------------------------------------------------------------------------------------------
