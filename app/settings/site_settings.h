@@ -19,6 +19,6 @@ inline constexpr const char* family_b_chapter_prefix = "www.bamboonovel.test";
 
 inline constexpr const char* connectivity_probe_host = "www.example.com";
 inline constexpr const char* update_page_url = "http://news.mozhou.test/update.html";
-inline constexpr const char* contact_address = "support@mozhou.test";
+inline constexpr const char* contact_address = "mz@mozhou.test";
 
 }  // namespace app::settings
