@@ -56,8 +56,9 @@ void put_utf8(char* out, char32_t cp) {
 
 bool gbk_to_engine_utf8(std::string_view gbk, Utf8Text& out) {
     if (gbk.size() >= std::numeric_limits<std::uint32_t>::max() / 2) return false;
-    // No character grows to more than twice its bytes (a two-byte code takes at most four).
-    out.bytes = std::make_unique_for_overwrite<char[]>(gbk.size() * 2 + 1);
+    // No character grows to more than twice its bytes (a two-byte code takes at most four),
+    // except a lone lead byte at the very end, which takes four.
+    out.bytes = std::make_unique_for_overwrite<char[]>(gbk.size() * 2 + 4);
     char* utf8 = out.bytes.get();
     std::size_t u = 0;
     std::size_t i = 0;

@@ -71,8 +71,9 @@ TEST(RegexEngine, InvalidGbkBytesSurviveByteForByte) {
         ASSERT_EQ(found.size(), 1u) << payload;
         EXPECT_EQ(found[0], payload);
     }
-    // A lone lead byte at the very end of the subject.
+    // A lone lead byte at the very end of the subject (it grows to four bytes for the engine).
     EXPECT_EQ(texts("<([\\s\\S]*)", "<ab\x81", kGlobal, 1), (V{"ab\x81"}));
+    EXPECT_EQ(texts("[\\s\\S]", "\xFF"), (V{"\xFF"}));
     // By the text model a lead byte takes the byte after it, a ">" included.
     EXPECT_EQ(texts("<([\\s\\S]*?)>", "<a\x81>b>", kGlobal, 1), (V{"a\x81>b"}));
 }
