@@ -52,7 +52,8 @@ void PipelineTest::TearDown() {
     EXPECT_TRUE(run_until_idle());
     set_status_observer({});
     set_worker_starter({});
-    if (MainWindow* w = main_window()) w->window->destroy();
+    // The window stays: destroying the main window ends the program. The next test builds its
+    // own.
     free_globals();
     NetworkTest::TearDown();
 }
@@ -150,16 +151,20 @@ std::string PipelineTest::read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string PipelineTest::expected_file(const demo::Book& book, const std::vector<int>& missing) {
+std::string PipelineTest::expected_file_piece(const demo::Book& book, int n, bool with_text) {
     const uint64_t seed = demo().sites().config().seed;
+    std::string piece = platform::text::utf8_to_gbk(demo::chapter_title(seed, book, n));
+    piece += "\r\n\r\n";
+    if (with_text) piece += platform::text::utf8_to_gbk(demo::expected_chapter_text(seed, book, n));
+    piece += "\r\n\r\n";
+    return piece;
+}
+
+std::string PipelineTest::expected_file(const demo::Book& book, const std::vector<int>& missing) {
     std::string file;
     for (int n = 1; n <= book.chapters; ++n) {
-        file += platform::text::utf8_to_gbk(demo::chapter_title(seed, book, n));
-        file += "\r\n\r\n";
-        if (std::find(missing.begin(), missing.end(), n) == missing.end()) {
-            file += platform::text::utf8_to_gbk(demo::expected_chapter_text(seed, book, n));
-        }
-        file += "\r\n\r\n";
+        const bool is_missing = std::find(missing.begin(), missing.end(), n) != missing.end();
+        file += expected_file_piece(book, n, !is_missing);
     }
     return file;
 }

@@ -56,6 +56,8 @@ protected:
     static std::string read_file(const std::filesystem::path& path);
     // The book file with the listed chapters (1-based) empty, as written when they are missing.
     std::string expected_file(const demo::Book& book, const std::vector<int>& missing = {});
+    // The piece of chapter n in the book file, with its text or empty.
+    std::string expected_file_piece(const demo::Book& book, int n, bool with_text);
     int requests_for(const std::string& address_without_scheme);
 
 private:

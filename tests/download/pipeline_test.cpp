@@ -38,6 +38,10 @@ const Text done(gbk::status_done);
 const Text failed(gbk::status_failed);
 const Text write_failed(gbk::status_write_failed);
 
+std::string without_scheme(const std::string& url) {
+    return url.rfind("http://", 0) == 0 ? url.substr(7) : url;
+}
+
 int entries(const fs::path& folder) {
     return static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
 }
@@ -71,51 +75,65 @@ TEST_F(PipelineTest, ExpectedFileMatchesTheDemoLibrary) {
     EXPECT_EQ(expected_file(book), demo().sites().expected_book_file(book.id));
 }
 
-// A book with nothing to download fails at once; the next queued book starts all the same.
-TEST_F(PipelineTest, BookWithNothingToDownloadFailsWithoutFile) {
-    struct Case {
-        const char* name;
-        std::function<demo::Book()> make;
-    };
-    const demo::Book& next = demo().book(featured::b_10);
-    const Case cases[] = {
-        {"family A, no chapter", [this] { return demo().book(featured::a_0); }},
-        {"family B, no chapter", [this] { return demo().book(featured::b_0); }},
-        {"book page always dropped",
-         [this] {
-             demo::Book book = demo().book(featured::a_11);
-             demo().sites().set_fault(book.book_url(), demo::Fault::drop);
-             return book;
-         }},
-        {"no site family",
-         [this] {
-             demo::Book book = demo().book(featured::a_10);
-             book.title = "elsewhere";
-             book.title_gbk = "elsewhere";
-             return book;
-         }},
-    };
-    int row = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        demo::Book book = c.make();
-        ShelfBook shelf = shelf_book(book);
-        if (std::string(c.name) == "no site family") shelf.book_url = "http://elsewhere.test/1/";
-        platform::gui::run_on_gui([&shelf] { add_book_to_shelf(shelf); });
-        queue_book(next);
-        row += 2;
-        ASSERT_TRUE(run_until_final(row));
-        ASSERT_TRUE(run_until_idle());
-        EXPECT_EQ(statuses(row - 1), (std::vector<Text>{waiting, preparing, failed}));
-        EXPECT_EQ(last_status(row), done);
-        EXPECT_FALSE(fs::exists(desktop_file(book)));
-        EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
-        demo().sites().clear_faults();
+// A book with nothing to download fails at once, without a file; the next queued book starts
+// all the same.
+enum class NothingToDownload { family_a_no_chapter, family_b_no_chapter, page_dropped, no_family };
+
+class NothingToDownloadTest : public PipelineTest,
+                              public ::testing::WithParamInterface<NothingToDownload> {};
+
+TEST_P(NothingToDownloadTest, FailsWithoutFileAndTheQueueMovesOn) {
+    ShelfBook shelf;
+    switch (GetParam()) {
+        case NothingToDownload::family_a_no_chapter:
+            shelf = shelf_book(demo().book(featured::a_0));
+            break;
+        case NothingToDownload::family_b_no_chapter:
+            shelf = shelf_book(demo().book(featured::b_0));
+            break;
+        case NothingToDownload::page_dropped:
+            shelf = shelf_book(demo().book(featured::a_11));
+            demo().sites().set_fault(shelf.book_url, demo::Fault::drop);
+            break;
+        case NothingToDownload::no_family:
+            shelf = shelf_book(demo().book(featured::a_10));
+            shelf.book_url = "http://elsewhere.test/book/1/";
+            break;
     }
-    // The dropped book page was tried three times.
-    const demo::Book& dropped = demo().book(featured::a_11);
-    EXPECT_EQ(requests_for(dropped.book_url().substr(7)), 3);
+    const demo::Book& next = demo().book(featured::b_11);
+    platform::gui::run_on_gui([&shelf] { add_book_to_shelf(shelf); });
+    queue_book(next);
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(statuses(1), (std::vector<Text>{waiting, preparing, failed}));
+    EXPECT_EQ(last_status(2), done);
+    EXPECT_EQ(entries(home().desktop()), 1);
+    EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
+    const int page_requests = requests_for(without_scheme(shelf.book_url));
+    switch (GetParam()) {
+        case NothingToDownload::page_dropped:
+            // Three attempts; the transport may retry a dropped connection once on its own.
+            EXPECT_GE(page_requests, 3);
+            EXPECT_LE(page_requests, 6);
+            break;
+        case NothingToDownload::no_family:
+            EXPECT_EQ(page_requests, 0);
+            break;
+        default:
+            EXPECT_EQ(page_requests, 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingToDownloadTest,
+                         ::testing::Values(NothingToDownload::family_a_no_chapter,
+                                           NothingToDownload::family_b_no_chapter,
+                                           NothingToDownload::page_dropped,
+                                           NothingToDownload::no_family),
+                         [](const ::testing::TestParamInfo<NothingToDownload>& info) {
+                             const char* names[] = {"FamilyANoChapter", "FamilyBNoChapter",
+                                                    "PageDropped", "NoFamily"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
 
 TEST_F(PipelineTest, SecondBookWaitsForTheFirst) {
     const demo::Book& first = demo().book(featured::a_30);
@@ -152,7 +170,7 @@ TEST_F(PipelineTest, BookQueuedDuringTheWriteStartsOnce) {
         const int first_row = main_window()->bookshelf->count() + 1;
         const demo::Book& first = demo().book(featured::a_11);
         const demo::Book& second = demo().book(featured::b_10);
-        const std::string second_page = second.book_url().substr(7);
+        const std::string second_page = without_scheme(second.book_url());
         const int page_requests = requests_for(second_page);
         std::atomic<bool> queued{false};
         on_status([&](int row, const Text& status) {
@@ -198,11 +216,11 @@ TEST_F(PipelineTest, RetriedChaptersAllArrive) {
     std::map<std::string, int> failing;
     for (int n = 1; n <= book.chapters; n += 3) {
         demo().sites().set_fault(book.chapter_url(n), demo::Fault::empty_body);
-        failing[book.chapter_url(n).substr(7)] = 2;
+        failing[without_scheme(book.chapter_url(n))] = 2;
     }
     for (int n = 2; n <= book.chapters; n += 3) {
         demo().sites().set_fault(book.chapter_url(n), demo::Fault::drop);
-        failing[book.chapter_url(n).substr(7)] = 1;
+        failing[without_scheme(book.chapter_url(n))] = 1;
     }
     // Lifts each fault once its chapter was asked for often enough.
     std::atomic<bool> stop{false};
@@ -224,8 +242,44 @@ TEST_F(PipelineTest, RetriedChaptersAllArrive) {
     ASSERT_TRUE(finished);
     EXPECT_EQ(last_status(1), done);
     EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
-    EXPECT_EQ(requests_for(book.chapter_url(1).substr(7)), 3);
-    EXPECT_EQ(requests_for(book.chapter_url(2).substr(7)), 2);
+    EXPECT_EQ(requests_for(without_scheme(book.chapter_url(1))), 3);
+    EXPECT_GE(requests_for(without_scheme(book.chapter_url(2))), 2);
+}
+
+// One answer in ten fails (an empty page or a dropped connection). Three attempts bring nearly
+// every chapter in; whatever stays missing is named in the status and empty in the file.
+class UnreliableSites : public PipelineTest {
+protected:
+    demo::SiteConfig demo_config() const override {
+        demo::SiteConfig config;
+        config.failure_rate = 0.05;
+        config.drop_rate = 0.05;
+        config.faults_on_chapters_only = true;
+        return config;
+    }
+};
+
+TEST_F(UnreliableSites, StatusNamesExactlyTheChaptersThatStayedEmpty) {
+    const demo::Book& book = demo().book(featured::a_50);
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    const std::string file = read_file(desktop_file(book));
+    std::vector<int> missing;
+    std::size_t at = 0;
+    for (int n = 1; n <= book.chapters; ++n) {
+        const std::string whole = expected_file_piece(book, n, true);
+        const std::string empty = expected_file_piece(book, n, false);
+        if (file.compare(at, whole.size(), whole) == 0) {
+            at += whole.size();
+        } else {
+            ASSERT_EQ(file.compare(at, empty.size(), empty), 0) << "chapter " << n;
+            at += empty.size();
+            missing.push_back(n);
+        }
+    }
+    EXPECT_EQ(at, file.size());
+    EXPECT_EQ(last_status(1), final_status_text(static_cast<int>(missing.size())));
+    EXPECT_GT(demo().sites().request_count(), static_cast<std::size_t>(book.chapters + 1));
 }
 
 TEST_F(PipelineTest, ChapterThatAlwaysFailsIsCountedMissing) {
@@ -236,7 +290,7 @@ TEST_F(PipelineTest, ChapterThatAlwaysFailsIsCountedMissing) {
     ASSERT_TRUE(run_until_final(1));
     EXPECT_EQ(last_status(1), final_status_text(2));
     EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {3, 10}));
-    EXPECT_EQ(requests_for(book.chapter_url(3).substr(7)), 3);
+    EXPECT_EQ(requests_for(without_scheme(book.chapter_url(3))), 3);
 }
 
 TEST_F(PipelineTest, ChapterPageWithoutBodyIsCountedMissing) {

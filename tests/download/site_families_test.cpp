@@ -165,9 +165,11 @@ Text remove_tags_literally(const Text& text) {
 }
 
 TEST(RemoveAllTags, MatchesCountThenRemoveOnRandomText) {
-    // Valid GBK characters (some with "[", "\" or "|" as trail byte), ASCII and many markers.
-    const std::string pieces[] = {"<", "<", ">", ">", "a", "b", "\n", "\r", " ", "\xB0\xA1",
-                                  "\xD5\x5B", "\xD5\x5C", "\x81\x7C", "\xCA\xE9", "<p>", "</"};
+    // GBK characters (some with "[", "\" or "|" as trail byte), ASCII, many markers, and bytes
+    // that are no valid GBK (a lead byte before "<", 0x80, 0xFF).
+    const std::string pieces[] = {"<",  "<",  ">",  ">",  "a",  "b",  "\n", "\r",
+                                  " ",  "\xB0\xA1", "\xD5\x5B", "\xD5\x5C", "\x81\x7C", "\xCA\xE9",
+                                  "<p>", "</", "\x81", "\x80", "\xFF", "\xD5"};
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
         Text text;
