@@ -16,8 +16,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Idle handles beyond this are closed; so are handles idle for longer than max_idle, whose
-// connections the servers have most likely dropped.
-constexpr std::size_t max_idle_handles = 64;
+// connections the servers have most likely dropped. A download runs up to 301 workers that
+// pause between chapters, so well over a hundred connections can be worth keeping.
+constexpr std::size_t max_idle_handles = 256;
 constexpr auto max_idle = std::chrono::seconds(60);
 
 struct IdleHandle {
