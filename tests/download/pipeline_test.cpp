@@ -79,6 +79,12 @@ TEST_F(PipelineTest, ExpectedFileMatchesTheDemoLibrary) {
 // all the same.
 enum class NothingToDownload { family_a_no_chapter, family_b_no_chapter, page_dropped, no_family };
 
+std::string nothing_to_download_name(const ::testing::TestParamInfo<NothingToDownload>& info) {
+    static const char* const names[] = {"FamilyANoChapter", "FamilyBNoChapter", "PageDropped",
+                                        "NoFamily"};
+    return names[static_cast<int>(info.param)];
+}
+
 class NothingToDownloadTest : public PipelineTest,
                               public ::testing::WithParamInterface<NothingToDownload> {};
 
@@ -129,11 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NothingToDownloadTest,
                                            NothingToDownload::family_b_no_chapter,
                                            NothingToDownload::page_dropped,
                                            NothingToDownload::no_family),
-                         [](const ::testing::TestParamInfo<NothingToDownload>& info) {
-                             const char* names[] = {"FamilyANoChapter", "FamilyBNoChapter",
-                                                    "PageDropped", "NoFamily"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         nothing_to_download_name);
 
 TEST_F(PipelineTest, SecondBookWaitsForTheFirst) {
     const demo::Book& first = demo().book(featured::a_30);
