@@ -45,7 +45,7 @@ Application::Application() : impl_(std::make_unique<Impl>()) {
     threads::mark_gui_thread();
     threads::set_event_pump(pump_gui_events);
     install_font_substitutions();
-    impl_->dispatcher = std::make_unique<QObject>();
+    impl_->dispatcher = make_gui_dispatcher();
     set_gui_dispatcher(impl_->dispatcher.get());
     set_gui_accepting_calls(!program_ending());
     application_exists = true;

@@ -76,9 +76,8 @@ void Button::setFont(const Font& font) {
 }
 
 void Button::setPicture(const Bytes& bytes) {
-    const QImage picture = decode_image(bytes);
     run_on_gui([&] {
-        settings_->picture = picture;
+        settings_->picture = decode_image(bytes);
         if (auto* button = static_cast<QPushButton*>(widget())) apply(*button, *settings_);
     });
 }

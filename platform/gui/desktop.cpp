@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 #include <mutex>
+#include <optional>
 
 #include "platform/gui/marshal.h"
 #include "platform/gui/text_convert.h"
@@ -18,13 +19,22 @@ std::vector<Text> opened;
 
 }  // namespace
 
-bool open_in_browser(const Text& address) {
-    const QUrl url(to_qstring(address).trimmed(), QUrl::StrictMode);
+namespace {
+
+std::optional<QUrl> web_address(const Text& address) {
+    QUrl url(to_qstring(address).trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) {
-        return false;
+        return std::nullopt;
     }
+    return url;
+}
+
+}  // namespace
+
+bool open_in_browser(const Text& address) {
+    if (!web_address(address)) return false;
     {
         std::lock_guard lock(browser_hook_lock);
         if (recording_opens) {
@@ -32,7 +42,11 @@ bool open_in_browser(const Text& address) {
             return true;
         }
     }
-    return call_on_gui([&] { return QDesktopServices::openUrl(url); });
+    // The address crosses as text: Qt objects are made and dropped on the GUI thread only.
+    return call_on_gui([&] {
+        const auto url = web_address(address);
+        return url && QDesktopServices::openUrl(*url);
+    });
 }
 
 void set_clipboard_text(const Text& text) {

@@ -44,10 +44,11 @@ Text default_caption() {
     return from_qstring(caption);
 }
 
-void show_box_for_worker(const std::shared_ptr<WaitingBox>& waiting, const QString& caption,
-                         const QString& text) {
+void show_box_for_worker(const std::shared_ptr<WaitingBox>& waiting, const Text& caption,
+                         const Text& text) {
     // No owner and not modal: the windows stay usable while the worker waits for OK.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, nullptr);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, to_qstring(caption), to_qstring(text),
+                                QMessageBox::Ok, nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, box, [waiting](int) { waiting->close(); });
@@ -67,17 +68,16 @@ void message_box(const Text& text, std::optional<Text> caption) {
             return;
         }
     }
-    const QString qcaption = to_qstring(shown_caption);
-    const QString qtext = to_qstring(text);
     if (threads::on_gui_thread()) {
-        QMessageBox box(QMessageBox::NoIcon, qcaption, qtext, QMessageBox::Ok,
-                        QApplication::activeWindow());
+        QMessageBox box(QMessageBox::NoIcon, to_qstring(shown_caption), to_qstring(text),
+                        QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
         return;
     }
     if (!gui_accepts_calls() || threads::stop_requested()) return;
     auto waiting = std::make_shared<WaitingBox>();
-    post_to_gui([waiting, qcaption, qtext] { show_box_for_worker(waiting, qcaption, qtext); });
+    // Texts cross as GBK bytes; Qt strings are made and dropped on the GUI thread only.
+    post_to_gui([waiting, shown_caption, text] { show_box_for_worker(waiting, shown_caption, text); });
     std::unique_lock lock(waiting->mutex);
     while (!waiting->closed) {
         waiting->closed_changed.wait_for(lock, std::chrono::milliseconds(20));
@@ -101,14 +101,14 @@ Text choose_folder(const Text& title) {
             return answer;
         }
     }
-    const QString chosen = call_on_gui([&] {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), to_qstring(title),
-                                                 QDir::homePath(), QFileDialog::ShowDirsOnly);
+    return call_on_gui([&] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            QApplication::activeWindow(), to_qstring(title), QDir::homePath(), QFileDialog::ShowDirsOnly);
+        if (chosen.isEmpty()) return Text();
+        QString path = QDir::cleanPath(chosen);
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+        return from_qstring(path);
     });
-    if (chosen.isEmpty()) return {};
-    QString path = QDir::cleanPath(chosen);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return from_qstring(path);
 }
 
 void record_message_boxes(bool on) {

@@ -2,6 +2,7 @@
 
 #include "platform/gui/image_bytes.h"
 #include "platform/gui/image_handles.h"
+#include "platform/image/resample.h"
 
 namespace platform::gui {
 
@@ -22,10 +23,11 @@ bool ImageGroup::create(int width, int height) {
 
 int ImageGroup::load(std::string_view bytes, std::optional<int> index) {
     if (!created()) return -1;
-    const QImage decoded = decode_image(bytes);
-    if (decoded.isNull()) return -1;
-    QImage scaled = decoded.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Decoded and scaled without Qt's image functions: they hand large images to Qt's thread
+    // pool, and a group is usually loaded on a worker.
+    const auto decoded = decode_pixels(bytes);
+    if (!decoded) return -1;
+    QImage scaled = to_qimage(image::resample(*decoded, width_, height_));
     if (scaled.isNull()) return -1;
     const int handle = register_image(std::move(scaled));
     if (index && *index >= 1 && *index <= count()) {

@@ -5,11 +5,12 @@
 #include "platform/gui/marshal.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -19,9 +20,38 @@
 namespace platform::gui {
 namespace {
 
-std::mutex dispatcher_lock;  // guards dispatcher
+// Handed-over functions wait in our own queue; a Qt event per function only wakes the GUI
+// thread. Queue and dispatcher share one lock, taken by the GUI thread before it runs a function,
+// which also orders everything the worker did before handing over (visible to race checkers,
+// which do not see Qt's own locks).
+std::mutex queue_lock;  // guards dispatcher and queue
 QObject* dispatcher = nullptr;
+std::deque<std::function<void()>> queue;
 std::atomic<bool> accepting{false};
+
+const QEvent::Type call_event = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+void run_next_call() {
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(queue_lock);
+        if (queue.empty()) return;
+        fn = std::move(queue.front());
+        queue.pop_front();
+    }
+    fn();
+}
+
+class Dispatcher : public QObject {
+protected:
+    bool event(QEvent* event) override {
+        // The lock first: it orders the worker's making of the event before this read of it.
+        { std::lock_guard lock(queue_lock); }
+        if (event->type() != call_event) return QObject::event(event);
+        run_next_call();
+        return true;
+    }
+};
 
 struct PendingCall {
     const std::function<void()>* fn = nullptr;
@@ -34,9 +64,13 @@ struct PendingCall {
 };
 
 bool post(std::function<void()> fn) {
-    std::lock_guard lock(dispatcher_lock);
+    std::lock_guard lock(queue_lock);
     if (dispatcher == nullptr) return false;
-    return QMetaObject::invokeMethod(dispatcher, std::move(fn), Qt::QueuedConnection);
+    queue.push_back(std::move(fn));
+    // Posted under the lock: the dispatcher cannot go away meanwhile, and posting never waits
+    // for the GUI thread.
+    QCoreApplication::postEvent(dispatcher, new QEvent(call_event));
+    return true;
 }
 
 }  // namespace
@@ -45,9 +79,13 @@ bool gui_accepts_calls() { return accepting.load(); }
 
 void set_gui_accepting_calls(bool on) { accepting = on; }
 
+std::unique_ptr<QObject> make_gui_dispatcher() { return std::make_unique<Dispatcher>(); }
+
 void set_gui_dispatcher(QObject* object) {
-    std::lock_guard lock(dispatcher_lock);
+    std::deque<std::function<void()>> dropped;  // released after the lock
+    std::lock_guard lock(queue_lock);
     dispatcher = object;
+    if (object == nullptr) dropped.swap(queue);
 }
 
 bool run_on_gui(const std::function<void()>& fn) {

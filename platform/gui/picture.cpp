@@ -57,14 +57,14 @@ std::shared_ptr<Control> Picture::makeCopy() const {
 }
 
 bool Picture::setPicture(const Bytes& bytes) {
-    QImage image = decode_image(bytes);  // decoded on the caller's thread
-    const bool shown = !image.isNull();
-    run_on_gui([&] {
-        settings_->image = image;
+    // Decoded on the GUI thread: Qt images are not handed between threads.
+    return call_on_gui([&] {
+        settings_->image = decode_image(bytes);
+        const bool shown = !settings_->image.isNull();
         settings_->bytes = shown ? bytes : Bytes();
         if (auto* picture = widget()) picture->update();
+        return shown;
     });
-    return shown;
 }
 
 Bytes Picture::picture() const {

@@ -12,8 +12,9 @@ enum class ImageKind { unknown, jpeg, png, bmp, gif, ico };
 ImageKind sniff(std::string_view bytes);
 
 enum class PixelFormat {
-    rgb24,   // 3 bytes per pixel: R, G, B (JPEG)
-    bgra32,  // 4 bytes per pixel: B, G, R, A, not premultiplied (PNG)
+    rgb24,                // 3 bytes per pixel: R, G, B (JPEG)
+    bgra32,               // 4 bytes per pixel: B, G, R, A, not premultiplied (PNG)
+    bgra32_premultiplied  // as bgra32 with colours multiplied by alpha (resampled images)
 };
 
 struct DecodedImage {

@@ -138,10 +138,11 @@ TEST_F(IconListTest, ProgressValuesAndPaintingDoNotFail) {
     EXPECT_EQ(list_->partValue(row, 4), 67);
     EXPECT_FALSE(list_->partHasImage(row, 4));
     window_->load();
-    const QImage shot = list_->widget()->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
+    // Only the bar's strip is rendered: small images keep Qt's image thread pool out of the test.
+    QImage strip(450, 10, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::white);
+    auto* viewport = static_cast<QAbstractScrollArea*>(list_->widget())->viewport();
+    viewport->render(&strip, QPoint(), QRegion(83, 63, 450, 10));
     // Part of the bar is filled (a colour other than the track's), part is not.
-    const QColor filled = shot.pixelColor(83 + 10, 63 + 5);
-    const QColor track = shot.pixelColor(83 + 440, 63 + 5);
-    EXPECT_NE(filled, track);
+    EXPECT_NE(strip.pixelColor(10, 5), strip.pixelColor(440, 5));
 }
