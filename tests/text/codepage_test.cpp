@@ -38,24 +38,27 @@ TEST(CodePage, StrictConversionReportsFailure) {
 }
 
 // Every two-byte GBK code survives the trip to UTF-8 and back unchanged, and the character
-// decoder agrees with iconv on it.
+// decoder agrees with iconv on it. (One conversion of all codes, each on a line of its own.)
 TEST(CodePage, EveryTwoByteCodeRoundTrips) {
-    int checked = 0;
+    string joined;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail == 0x7F) continue;
-            const string code{static_cast<char>(lead), static_cast<char>(trail)};
-            const string utf8 = t::gbk_to_utf8(code);
-            ASSERT_FALSE(utf8.empty()) << std::hex << lead << trail;
-            ASSERT_EQ(t::utf8_to_gbk(utf8), code) << std::hex << lead << trail;
-            const auto decoded = t::decode_char_at(code, 0);
-            ASSERT_TRUE(decoded.valid);
-            ASSERT_EQ(decoded.length, 2);
-            ASSERT_EQ(t::decode_lossy(code, t::local_code_page()), std::u32string(1, decoded.code_point));
-            ++checked;
+            joined += static_cast<char>(lead);
+            joined += static_cast<char>(trail);
+            joined += '\n';
         }
     }
-    EXPECT_EQ(checked, 126 * 190);
+    EXPECT_EQ(t::utf8_to_gbk(t::gbk_to_utf8(joined)), joined);
+    const std::u32string chars = t::decode_lossy(joined, t::local_code_page());
+    ASSERT_EQ(chars.size(), joined.size() / 3 * 2);
+    for (std::size_t k = 0; k < joined.size() / 3; ++k) {
+        const auto decoded = t::decode_char_at(joined, 3 * k);
+        ASSERT_TRUE(decoded.valid) << k;
+        ASSERT_EQ(decoded.length, 2) << k;
+        ASSERT_EQ(decoded.code_point, chars[2 * k]) << k;
+        ASSERT_EQ(chars[2 * k + 1], U'\n');
+    }
 }
 
 TEST(CodePage, DecodesCharactersByTheTextModel) {

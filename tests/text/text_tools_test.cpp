@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/text/gbk_literals.h"
 #include "webaccess/regex_object.h"
@@ -161,4 +164,31 @@ TEST(CountOccurrences, CountsLiteralTextsThroughTheRegexEngine) {
         EXPECT_EQ(count_occurrences(c.text, c.literal, c.case_sensitive), c.expected) << c.text;
     }
     EXPECT_EQ(com_depth(), 0);
+}
+
+// The chapter workers run these routines on many threads at once; each thread keeps its own
+// apartment count balanced, and the shared character tables are built once.
+TEST(TextRoutinesConcurrency, RunOnManyThreadsAtOnce) {
+    string page;
+    for (int i = 0; i < 200; ++i) {
+        page += "<li><a href=\"" + std::to_string(i) + ".html\">" + gbk::kZhong + std::to_string(i) +
+                "</a></li>" + gbk::kTrailBackslash + "\r\n";
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                TextArray items;
+                if (extract_all_between(page, "<a href=\"", "\"", items) != 200) ++failures;
+                if (items.size() != 200 || items[199] != "199.html") ++failures;
+                if (count_occurrences(page, "<li><a href=\"") != 200) ++failures;
+                if (text_between(page, "<A HREF=\"", ".html") != "0") ++failures;
+                if (remove_first_span(page, "<", ">").size() != page.size() - 4) ++failures;
+            }
+            if (com_depth() != 0) ++failures;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
