@@ -4,7 +4,7 @@
 // "GBK" is read and written as GB18030, its superset: GBK text is unchanged and characters
 // outside GBK (an emoji of a UTF-8 page) are kept rather than turned into "?". Input bytes that
 // are invalid in their charset are dropped; a leading byte-order mark is read and dropped, and
-// none is ever written.
+// none is ever written. Zero bytes are converted like any other character.
 #include <optional>
 
 #include "webaccess/types.h"

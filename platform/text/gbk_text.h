@@ -21,13 +21,15 @@ bool is_char_start(std::string_view text, std::size_t index);
 int find(std::string_view text, std::string_view sought, int start = 1, bool ignore_case = false);
 
 // Replaces occurrences of `sought` from `start` on, left to right, without overlap; the text put
-// in is not scanned again. `limit` caps the number of replacements (none when omitted; 0 changes
-// nothing). An empty `sought` leaves the text unchanged.
+// in is not scanned again. `limit` caps the number of replacements (none when omitted; 0 or less
+// changes nothing). An empty `sought` leaves the text unchanged. Ignoring case folds only ASCII
+// letters that are characters of their own, never the trail byte of a two-byte character.
 std::string replace(std::string_view text, std::string_view sought, std::string_view replacement,
                     int start = 1, std::optional<int> limit = std::nullopt,
                     bool case_sensitive = true);
 
 // Byte-count slices; a count of 0 or less gives empty text, a count past the end what there is.
+// A start below 1 counts as 1.
 std::string left(std::string_view text, int count);
 std::string right(std::string_view text, int count);
 // `count` bytes from 1-based `start`.
