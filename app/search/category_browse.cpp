@@ -7,6 +7,7 @@
 #include "app/search/results.h"
 #include "app/search/search_addresses.h"
 #include "app/search/search_jobs.h"
+#include "app/search/skin_pictures.h"
 #include "platform/text/gbk_text.h"
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
@@ -32,6 +33,7 @@ void handle_category_scifi_click() { start_category_browse(genre_scifi); }
 void start_category_browse(int genre) {
     MainWindow* w = main_window();
     if (w == nullptr) return;
+    dress_search_pages();
     // An earlier genre worker, page load or keyword search would write into this listing.
     const JobToken job = begin_search_job();
     if (!is_current_job(job)) return;

@@ -143,8 +143,6 @@ void handle_details_window_creation() {
                                  : author_prefix + result->author);
     d->latest_chapter_label->setText(latest_prefix + result->latest_chapter);
     d->intro_label->setText(intro_prefix + result->intro);
-    // The captions changed what the window shows under its colour key.
-    d->window->refreshColorKey();
 
     chapter_count_thread_handle = threads::start_worker_thread(load_chapter_count_thread);
 }

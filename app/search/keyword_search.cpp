@@ -9,6 +9,7 @@
 #include "app/search/results.h"
 #include "app/search/search_addresses.h"
 #include "app/search/search_jobs.h"
+#include "app/search/skin_pictures.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/gbk_text.h"
 #include "platform/threads/workers.h"
@@ -112,6 +113,7 @@ void handle_search_button_click() {
         return;
     }
     set_pager_visible(*w, false);
+    dress_search_pages();
 
     // Supersedes every earlier search, listing and page load, the genre worker among them.
     const JobToken job = begin_search_job();

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/main_window.h"
+
 namespace app {
 
 namespace {
@@ -106,6 +108,15 @@ const std::string& busy_spinner_png() {
         return to_png(image);
     }();
     return png;
+}
+
+void dress_search_pages() {
+    static int dressed_window = 0;
+    MainWindow* w = main_window();
+    if (w == nullptr || w->window->number() == dressed_window) return;
+    dressed_window = w->window->number();
+    w->back_button->setPicture(back_arrow_png());
+    w->busy_picture->setPicture(busy_spinner_png());
 }
 
 }  // namespace app

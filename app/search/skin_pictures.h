@@ -15,4 +15,8 @@ const std::string& details_close_png();
 const std::string& back_arrow_png();
 const std::string& busy_spinner_png();
 
+// GUI thread: gives the main window's back button and busy picture their pictures, once per
+// window. Called where the loading and results pages come into use.
+void dress_search_pages();
+
 }  // namespace app

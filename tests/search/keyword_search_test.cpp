@@ -66,6 +66,7 @@ TEST_F(KeywordSearchTest, TwoHitsOnAAndOneOnBGiveThreeItems) {
 
 TEST_F(KeywordSearchTest, AKeywordFoundNowhereBringsBackTheSearchPage) {
     search_for("zzqqxx");
+    ASSERT_TRUE(wait_until([&] { return !messages().empty(); }));  // shown after the page
     EXPECT_EQ(state(), PageState::idle);
     EXPECT_EQ(current_tab(), page(TabPage::tab_search));
     EXPECT_EQ(messages(), std::vector<std::string>{gbk(u8"没有搜到此书，换个姿势试试")});
@@ -153,6 +154,7 @@ TEST_F(KeywordSearchTest, BothEndpointsEmptyMeansNothingFound) {
     sites().script(address_a, Script::empty());
     sites().script(address_b, Script::empty());
     search_for(keyword);
+    ASSERT_TRUE(wait_until([&] { return !messages().empty(); }));
     EXPECT_EQ(sites().count_requests(address_a), 3);
     EXPECT_EQ(sites().count_requests(address_b), 3);
     EXPECT_EQ(state(), PageState::idle);
