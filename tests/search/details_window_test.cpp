@@ -117,11 +117,14 @@ TEST_F(DetailsWindowTest, AnItemIndexOfZeroOpensNothing) {
     EXPECT_EQ(app::details_window(), nullptr);
 }
 
-TEST_F(DetailsWindowTest, ClosingBeforeTheCountArrivesLeavesNothingRunning) {
+TEST_F(DetailsWindowTest, ClosingBeforeTheCountArrivesLeavesNothingRunningAndNothingWritten) {
+    constexpr int page_delay_ms = 600;
     const demo::Book& book = sites().book(featured::lantern_10);
-    sites().script(book.book_url(), Script::delayed(5000));
+    sites().script(book.book_url(), Script::delayed(page_delay_ms));
     const int k = add_book(featured::lantern_10);
+    std::shared_ptr<app::DetailsWindow> closed;
     with_window(k, [&](app::DetailsWindow& d) {
+        closed = app::details_window();
         ASSERT_TRUE(wait_until([&] { return sites().count_requests(book.book_url()) == 1; }));
         EXPECT_EQ(d.chapter_count_label->text(), gbk(u8"共章节数：正在加载中"));
         app::handle_details_close_click();
@@ -130,6 +133,10 @@ TEST_F(DetailsWindowTest, ClosingBeforeTheCountArrivesLeavesNothingRunning) {
         EXPECT_FALSE(d.window->exists());
     });
     EXPECT_EQ(threads::running_worker_count(), 0);
+    settle(page_delay_ms + 300);  // the page would have arrived by now
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->chapter_count_label->text(), gbk(u8"共章节数：正在加载中"));
+    EXPECT_EQ(closed->latest_chapter_label->text(), gbk(u8"最新章节：——"));
 }
 
 TEST_F(DetailsWindowTest, ClosingAtAnyMomentOfTheLookupsLeavesNothingRunning) {

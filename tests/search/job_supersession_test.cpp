@@ -2,11 +2,15 @@
 // job would still do reaches the result set, the list, the pages or the user.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/search/category_browse.h"
 #include "app/search/keyword_search.h"
 #include "app/search/navigation.h"
 #include "app/search/results.h"
 #include "app/search/search_addresses.h"
+#include "app/search/search_jobs.h"
 #include "app/settings/site_settings.h"
 #include "demo/catalogue.h"
 #include "platform/gui/desktop.h"
@@ -143,6 +147,43 @@ TEST_F(JobSupersessionTest, TheBackButtonAbandonsAPageStillLoading) {
     EXPECT_EQ(app::result_count(), 0);
     EXPECT_EQ(w().results->count(), 0);
     EXPECT_EQ(current_tab(), page(TabPage::tab_categories));
+}
+
+}  // namespace
+}  // namespace search_test
+
+namespace search_test {
+namespace {
+
+// The token alone, without the stop request: a worker of an earlier job that is still running
+// (one the new job's stop cannot reach) changes nothing.
+TEST_F(JobSupersessionTest, AnEarlierJobsWorkerIsRefusedEveryChange) {
+    const app::JobToken old_job = app::begin_search_job();
+    std::atomic<bool> go{false};
+    std::atomic<int> refused{0};
+    const auto worker = app::start_worker_for_job(old_job, [&] {
+        while (!go) std::this_thread::yield();
+        refused += app::append_result({"c", "b", "old", "i", "a", "l"}) ? 0 : 1;
+        app::clear_results();
+        refused += app::run_on_gui_for_job(app::job_of_this_thread(), [] {
+            app::set_page_state(PageState::category_running);
+        }) ? 0 : 1;
+        refused += app::start_job_worker(app::job_of_this_thread(), [] {}) == 0 ? 1 : 0;
+    });
+    ASSERT_NE(worker, 0);
+
+    const app::JobToken new_job = app::begin_search_job();
+    EXPECT_NE(new_job, old_job);
+    ASSERT_TRUE(app::append_result({"c", "b", "new", "i", "a", "l"}));
+    w().results->addItem();
+    app::set_page_state(PageState::search_results_shown);
+    go = true;
+    ASSERT_TRUE(wait_until([&] { return !platform::threads::is_running(worker); }));
+
+    EXPECT_EQ(refused.load(), 3);
+    EXPECT_EQ(titles(), std::vector<app::Text>{"new"});
+    EXPECT_EQ(w().results->count(), 1);
+    EXPECT_EQ(state(), PageState::search_results_shown);
 }
 
 }  // namespace
