@@ -11,7 +11,8 @@ namespace webaccess {
 int create_thread(ThreadRoutine routine, std::optional<int> parameter, int* thread_id) {
     if (routine == nullptr) return 0;
     const int argument = parameter.value_or(0);
-    const int handle = platform::threads::start_worker_thread([routine, argument] { routine(argument); });
+    const int handle =
+        platform::threads::start_worker_thread([routine, argument] { routine(argument); });
     if (thread_id != nullptr) *thread_id = handle;
     return handle;
 }

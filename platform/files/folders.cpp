@@ -56,7 +56,8 @@ fs::path desktop_directory() {
         if (auto path = expand_user_dir(env, home); !path.empty()) return path;
     }
     fs::path config = home / ".config";
-    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && *env == '/') config = env;
+    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && *env == '/')
+        config = env;
     std::ifstream dirs(config / "user-dirs.dirs");
     std::string line;
     const std::string key = "XDG_DESKTOP_DIR=";

@@ -29,7 +29,9 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Equal ignoring ASCII case; the two bytes of a double-byte character compare exactly.
 bool same_name(std::string_view a, std::string_view b) {
@@ -107,9 +109,9 @@ bool has_line_break(std::string_view text) {
 }
 
 bool write_atomically(const fs::path& path, const std::string& content) {
-    const auto temp = path.parent_path() /
-                      (path.filename().string() + ".tmp." + std::to_string(getpid()) + "." +
-                       std::to_string(++temp_counter));
+    const auto temp =
+        path.parent_path() / (path.filename().string() + ".tmp." + std::to_string(getpid()) + "." +
+                              std::to_string(++temp_counter));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::size_t written = 0;

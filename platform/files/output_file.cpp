@@ -4,7 +4,9 @@
 
 namespace platform::files {
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+    close();
+}
 
 bool OutputFile::open(std::string_view gbk_path) {
     close();

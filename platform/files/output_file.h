@@ -7,7 +7,7 @@
 namespace platform::files {
 
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -21,7 +21,7 @@ public:
     // False when the file was not open or flushing failed.
     bool close();
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 

@@ -13,7 +13,8 @@ namespace {
 
 bool is_drive_prefix(const std::string& path) {
     const auto letter = static_cast<unsigned char>(path.empty() ? 0 : path[0]);
-    return path.size() >= 2 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) &&
+    return path.size() >= 2 &&
+           ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) &&
            path[1] == ':' && (path.size() == 2 || path[2] == '/');
 }
 
@@ -34,8 +35,8 @@ std::filesystem::path home_directory() {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
         return found->pw_dir;
     }
     return "/";

@@ -61,13 +61,17 @@ Application::~Application() {
     impl_->app.reset();
 }
 
-int Application::run() { return QApplication::exec(); }
+int Application::run() {
+    return QApplication::exec();
+}
 
 void Application::quit(int code) {
     post_to_gui([code] { QCoreApplication::exit(code); });
     if (threads::on_gui_thread()) QCoreApplication::exit(code);
 }
 
-bool Application::exists() { return application_exists.load(); }
+bool Application::exists() {
+    return application_exists.load();
+}
 
 }  // namespace platform::gui

@@ -10,7 +10,7 @@
 namespace platform::gui {
 
 class Application {
-public:
+  public:
     Application();
     ~Application();
     Application(const Application&) = delete;
@@ -22,7 +22,7 @@ public:
     // True between the construction of the Application and the start of its end.
     static bool exists();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -7,7 +7,7 @@
 namespace platform::gui {
 
 class Button : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::button; }
 
@@ -22,13 +22,13 @@ public:
     // Test hook: as if the user clicked it (GUI thread work, any thread may call).
     void click();
 
-protected:
+  protected:
     friend class Window;
     Button();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

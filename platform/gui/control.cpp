@@ -10,7 +10,9 @@ Control::Control() : impl_(std::make_unique<Impl>()) {}
 
 Control::~Control() = default;
 
-QWidget* Control::widget() const { return impl_->widget.data(); }
+QWidget* Control::widget() const {
+    return impl_->widget.data();
+}
 
 void Control::setVisible(bool visible) {
     run_on_gui([&] {
@@ -35,7 +37,8 @@ bool Control::isEnabled() const {
 }
 
 Rect Control::geometry() const {
-    return call_on_gui([&] { return impl_->widget ? from_qrect(impl_->widget->geometry()) : impl_->rect; });
+    return call_on_gui(
+        [&] { return impl_->widget ? from_qrect(impl_->widget->geometry()) : impl_->rect; });
 }
 
 void Control::setGeometry(const Rect& rect) {

@@ -16,11 +16,19 @@ namespace platform::gui {
 class Window;
 
 enum class ControlKind {
-    window_frame, label, button, edit_box, picture, tab_control, timer, icon_list, data_list
+    window_frame,
+    label,
+    button,
+    edit_box,
+    picture,
+    tab_control,
+    timer,
+    icon_list,
+    data_list
 };
 
 class Control : public std::enable_shared_from_this<Control> {
-public:
+  public:
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -43,7 +51,7 @@ public:
     // GUI thread only; nullptr for controls without a widget or once the window is gone.
     QWidget* widget() const;
 
-protected:
+  protected:
     Control();
 
     // GUI thread: makes the widget under parent (nullptr for controls that have none).
@@ -52,7 +60,7 @@ protected:
     // (place, size, visibility and parent are copied by the caller).
     virtual std::shared_ptr<Control> makeCopy() const = 0;
 
-private:
+  private:
     friend class Window;
     friend struct ControlAccess;
     ControlRef ref_;

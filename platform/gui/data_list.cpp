@@ -4,7 +4,9 @@ namespace platform::gui {
 
 DataList::DataList() = default;
 
-QWidget* DataList::createWidget(QWidget*) { return nullptr; }
+QWidget* DataList::createWidget(QWidget*) {
+    return nullptr;
+}
 
 // The copy starts empty: the items are the list's content, not its settings.
 std::shared_ptr<Control> DataList::makeCopy() const {

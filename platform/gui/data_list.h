@@ -9,7 +9,7 @@
 namespace platform::gui {
 
 class DataList : public Control {
-public:
+  public:
     ControlKind kind() const override { return ControlKind::data_list; }
 
     // Appends an item; the new count.
@@ -20,13 +20,13 @@ public:
     std::vector<Text> items() const;
     void clear();
 
-protected:
+  protected:
     friend class Window;
     DataList();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     mutable std::mutex items_lock_;  // guards items_
     std::vector<Text> items_;
 };

@@ -77,7 +77,8 @@ void message_box(const Text& text, std::optional<Text> caption) {
     if (!gui_accepts_calls() || threads::stop_requested()) return;
     auto waiting = std::make_shared<WaitingBox>();
     // Texts cross as GBK bytes; Qt strings are made and dropped on the GUI thread only.
-    post_to_gui([waiting, shown_caption, text] { show_box_for_worker(waiting, shown_caption, text); });
+    post_to_gui(
+        [waiting, shown_caption, text] { show_box_for_worker(waiting, shown_caption, text); });
     std::unique_lock lock(waiting->mutex);
     while (!waiting->closed) {
         waiting->closed_changed.wait_for(lock, std::chrono::milliseconds(20));
@@ -102,8 +103,9 @@ Text choose_folder(const Text& title) {
         }
     }
     return call_on_gui([&] {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            QApplication::activeWindow(), to_qstring(title), QDir::homePath(), QFileDialog::ShowDirsOnly);
+        const QString chosen =
+            QFileDialog::getExistingDirectory(QApplication::activeWindow(), to_qstring(title),
+                                              QDir::homePath(), QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty()) return Text();
         QString path = QDir::cleanPath(chosen);
         while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);

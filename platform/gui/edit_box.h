@@ -5,7 +5,7 @@
 namespace platform::gui {
 
 class EditBox : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::edit_box; }
 
@@ -14,13 +14,13 @@ public:
     void setFont(const Font& font);
     void setReadOnly(bool read_only);
 
-protected:
+  protected:
     friend class Window;
     EditBox();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

@@ -41,13 +41,15 @@ const FaceMapping* mapping_for(const QString& face) {
 }  // namespace
 
 void install_font_substitutions() {
-    const QStringList faces = {QStringLiteral(u"微软雅黑 Light"), QStringLiteral(u"微软雅黑"),
+    const QStringList faces = {QStringLiteral(u"微软雅黑 Light"),
+                               QStringLiteral(u"微软雅黑"),
                                QStringLiteral("Microsoft YaHei Light"),
-                               QStringLiteral("Microsoft YaHei"), QStringLiteral(u"黑体"),
+                               QStringLiteral("Microsoft YaHei"),
+                               QStringLiteral(u"黑体"),
                                QStringLiteral("SimHei")};
     for (const auto& face : faces) QFont::insertSubstitutions(face, {sans, serif});
-    for (const auto& face : {QStringLiteral(u"宋体"), QStringLiteral(u"新宋体"),
-                             QStringLiteral("SimSun")}) {
+    for (const auto& face :
+         {QStringLiteral(u"宋体"), QStringLiteral(u"新宋体"), QStringLiteral("SimSun")}) {
         QFont::insertSubstitutions(face, {serif, sans});
     }
     QFont app_font(sans);

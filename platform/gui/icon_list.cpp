@@ -36,7 +36,8 @@ struct IconList::Model {
 
     int item_height() const {
         int bottom = 0;
-        for (const auto& [part, layout] : layouts) bottom = std::max(bottom, layout.y + layout.height);
+        for (const auto& [part, layout] : layouts)
+            bottom = std::max(bottom, layout.y + layout.height);
         return bottom > 0 ? bottom + item_margin : empty_item_height;
     }
     PartData* part(int item, int part_number) {
@@ -52,7 +53,8 @@ struct IconList::Model {
     // The first part (by number) whose box holds the point; 0 when none does.
     int part_at(QPoint in_item) const {
         for (const auto& [number, layout] : layouts) {
-            if (QRect(layout.x, layout.y, layout.width, layout.height).contains(in_item)) return number;
+            if (QRect(layout.x, layout.y, layout.width, layout.height).contains(in_item))
+                return number;
         }
         return 0;
     }
@@ -66,7 +68,7 @@ void run_clicked(const std::shared_ptr<IconList::Model>& model, int item, int pa
 }
 
 class IconListWidget : public QAbstractScrollArea {
-public:
+  public:
     IconListWidget(QWidget* parent, std::shared_ptr<IconList::Model> model)
         : QAbstractScrollArea(parent), model_(std::move(model)) {
         setFrameShape(QFrame::NoFrame);
@@ -87,7 +89,7 @@ public:
         viewport()->update();
     }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QAbstractScrollArea::resizeEvent(event);
         relayout();
@@ -102,7 +104,8 @@ protected:
         const int offset = verticalScrollBar()->value();
         const int count = static_cast<int>(model_->items.size());
         const int first = offset / height;
-        for (int index = first; index < count && index * height - offset < viewport()->height(); ++index) {
+        for (int index = first; index < count && index * height - offset < viewport()->height();
+             ++index) {
             const int top = index * height - offset;
             const QRect row(0, top, viewport()->width(), height);
             if (index + 1 == hovered_) painter.fillRect(row, QColor(0xF2, 0xF6, 0xFC));
@@ -132,7 +135,7 @@ protected:
         run_clicked(model_, item, model_->part_at(QPoint(point.x(), point.y() - item_top)));
     }
 
-private:
+  private:
     int item_at(int y) const {
         const int index = (y + verticalScrollBar()->value()) / model_->item_height();
         return (y >= 0 && index < static_cast<int>(model_->items.size())) ? index + 1 : 0;
@@ -145,19 +148,23 @@ private:
             const PartData* data = found == parts.end() ? nullptr : &found->second;
             switch (static_cast<PartKind>(layout.kind)) {
                 case PartKind::image:
-                    if (data != nullptr && !data->image.isNull()) painter.drawImage(box, data->image);
+                    if (data != nullptr && !data->image.isNull())
+                        painter.drawImage(box, data->image);
                     break;
-                case PartKind::progress_bar: paint_progress(painter, box, data ? data->value : 0); break;
+                case PartKind::progress_bar:
+                    paint_progress(painter, box, data ? data->value : 0);
+                    break;
                 case PartKind::text:
                 default:
                     if (data == nullptr || data->shown_text.isEmpty()) break;
                     painter.setFont(layout.font ? make_font(*layout.font) : font());
                     painter.setPen(layout.colour ? to_qcolor(*layout.colour) : QColor(Qt::black));
-                    painter.drawText(box,
-                                     static_cast<int>(alignment_flags(layout.alignment.value_or(0))) |
-                                         (layout.word_wrap.value_or(false) ? Qt::TextWordWrap
-                                                                           : Qt::TextSingleLine),
-                                     data->shown_text);
+                    painter.drawText(
+                        box,
+                        static_cast<int>(alignment_flags(layout.alignment.value_or(0))) |
+                            (layout.word_wrap.value_or(false) ? Qt::TextWordWrap
+                                                              : Qt::TextSingleLine),
+                        data->shown_text);
                     break;
             }
         }
@@ -171,7 +178,8 @@ private:
         const int filled = box.width() * std::clamp(value, 0, 100) / 100;
         if (filled > 0) {
             painter.setBrush(QColor(0x2B, 0x9B, 0x4F));
-            painter.drawRoundedRect(QRect(box.left(), box.top(), filled, box.height()), radius, radius);
+            painter.drawRoundedRect(QRect(box.left(), box.top(), filled, box.height()), radius,
+                                    radius);
         }
         painter.setBrush(Qt::NoBrush);
     }
@@ -184,7 +192,9 @@ private:
 
 IconList::IconList() : model_(std::make_shared<Model>()) {}
 
-QWidget* IconList::createWidget(QWidget* parent) { return new IconListWidget(parent, model_); }
+QWidget* IconList::createWidget(QWidget* parent) {
+    return new IconListWidget(parent, model_);
+}
 
 // The copy has the layouts and the click binding, no items.
 std::shared_ptr<Control> IconList::makeCopy() const {

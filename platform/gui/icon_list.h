@@ -28,7 +28,7 @@ struct PartLayout {
 };
 
 class IconList : public Control {
-public:
+  public:
     struct Model;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::icon_list; }
 
@@ -55,13 +55,13 @@ public:
     // Test hook: as if item/part were clicked.
     void clickItem(int item, int part);
 
-protected:
+  protected:
     friend class Window;
     IconList();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Model> model_;
 };
 

@@ -6,7 +6,9 @@
 
 namespace platform::gui {
 
-ImageGroup::~ImageGroup() { release_all(); }
+ImageGroup::~ImageGroup() {
+    release_all();
+}
 
 void ImageGroup::release_all() {
     for (int handle : handles_) release_image(handle);

@@ -11,7 +11,7 @@
 namespace platform::gui {
 
 class ImageGroup {
-public:
+  public:
     ImageGroup() = default;  // not created yet: loads fail
     ~ImageGroup();
     ImageGroup(const ImageGroup&) = delete;
@@ -34,7 +34,7 @@ public:
     // Releases the images; the group is uncreated again (loads fail until create()).
     void destroy();
 
-private:
+  private:
     void release_all();
     int width_ = 0;
     int height_ = 0;

@@ -28,11 +28,11 @@ struct Label::Settings {
 namespace {
 
 class LabelWidget : public QLabel {
-public:
+  public:
     LabelWidget(QWidget* parent, std::shared_ptr<Label::Settings> settings)
         : QLabel(parent), settings_(std::move(settings)) {}
 
-protected:
+  protected:
     void enterEvent(QEnterEvent* event) override {
         QLabel::enterEvent(event);
         if (settings_->entered) settings_->entered();
@@ -51,7 +51,7 @@ protected:
         if (click && settings->clicked) settings->clicked();
     }
 
-private:
+  private:
     std::shared_ptr<Label::Settings> settings_;
     bool pressed_inside_ = false;
 };

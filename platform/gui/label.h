@@ -8,7 +8,7 @@
 namespace platform::gui {
 
 class Label : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::label; }
 
@@ -19,7 +19,8 @@ public:
     void setTextColor(Colour colour);
     // nullopt: transparent (what lies behind shows through).
     void setBackgroundColor(std::optional<Colour> colour);
-    // 0..8: row = value / 3 from the top, column = value % 3 from the left. Default 3 (middle left).
+    // 0..8: row = value / 3 from the top, column = value % 3 from the left. Default 3 (middle
+    // left).
     void setAlignment(int alignment);
     void setWordWrap(bool wrap);
 
@@ -28,13 +29,13 @@ public:
     void onLeftButtonPressed(std::function<void(MousePress)> handler);
     void onClicked(std::function<void()> handler);
 
-protected:
+  protected:
     friend class Window;
     Label();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

@@ -43,7 +43,7 @@ void run_next_call() {
 }
 
 class Dispatcher : public QObject {
-protected:
+  protected:
     bool event(QEvent* event) override {
         // The lock first: it orders the worker's making of the event before this read of it.
         { std::lock_guard lock(queue_lock); }
@@ -75,11 +75,17 @@ bool post(std::function<void()> fn) {
 
 }  // namespace
 
-bool gui_accepts_calls() { return accepting.load(); }
+bool gui_accepts_calls() {
+    return accepting.load();
+}
 
-void set_gui_accepting_calls(bool on) { accepting = on; }
+void set_gui_accepting_calls(bool on) {
+    accepting = on;
+}
 
-std::unique_ptr<QObject> make_gui_dispatcher() { return std::make_unique<Dispatcher>(); }
+std::unique_ptr<QObject> make_gui_dispatcher() {
+    return std::make_unique<Dispatcher>();
+}
 
 void set_gui_dispatcher(QObject* object) {
     std::deque<std::function<void()>> dropped;  // released after the lock
@@ -104,8 +110,8 @@ bool run_on_gui(const std::function<void()>& fn) {
             if (call->abandoned) return;
             call->running = true;
         }
-        const bool wanted = gui_accepts_calls() &&
-                            (call->caller == 0 || !threads::stop_requested(call->caller));
+        const bool wanted =
+            gui_accepts_calls() && (call->caller == 0 || !threads::stop_requested(call->caller));
         if (wanted) (*call->fn)();
         {
             std::lock_guard lock(call->mutex);
@@ -132,6 +138,8 @@ void post_to_gui(std::function<void()> fn) {
     post(std::move(fn));
 }
 
-bool post_to_gui_even_when_ending(std::function<void()> fn) { return post(std::move(fn)); }
+bool post_to_gui_even_when_ending(std::function<void()> fn) {
+    return post(std::move(fn));
+}
 
 }  // namespace platform::gui

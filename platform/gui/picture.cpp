@@ -21,11 +21,11 @@ struct Picture::Settings {
 namespace {
 
 class PictureWidget : public QWidget {
-public:
+  public:
     PictureWidget(QWidget* parent, std::shared_ptr<Picture::Settings> settings)
         : QWidget(parent), settings_(std::move(settings)) {}
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (settings_->background) painter.fillRect(rect(), to_qcolor(*settings_->background));
@@ -40,7 +40,7 @@ protected:
         if (settings->pressed) settings->pressed(mouse_press(*event));
     }
 
-private:
+  private:
     std::shared_ptr<Picture::Settings> settings_;
 };
 
@@ -48,7 +48,9 @@ private:
 
 Picture::Picture() : settings_(std::make_shared<Settings>()) {}
 
-QWidget* Picture::createWidget(QWidget* parent) { return new PictureWidget(parent, settings_); }
+QWidget* Picture::createWidget(QWidget* parent) {
+    return new PictureWidget(parent, settings_);
+}
 
 std::shared_ptr<Control> Picture::makeCopy() const {
     auto copy = std::shared_ptr<Picture>(new Picture());

@@ -10,7 +10,7 @@
 namespace platform::gui {
 
 class Picture : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::picture; }
 
@@ -25,13 +25,13 @@ public:
     // Runs on the GUI thread.
     void onLeftButtonPressed(std::function<void(MousePress)> handler);
 
-protected:
+  protected:
     friend class Window;
     Picture();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

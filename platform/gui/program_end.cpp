@@ -76,7 +76,9 @@ void end_program(int exit_code) {
     finished_changed.wait(lock, [] { return finished; });
 }
 
-bool program_ending() { return ending.load(); }
+bool program_ending() {
+    return ending.load();
+}
 
 void set_exit_function(std::function<void(int exit_code)> function) {
     std::lock_guard lock(exit_state_lock);

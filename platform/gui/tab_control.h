@@ -5,7 +5,7 @@
 namespace platform::gui {
 
 class TabControl : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::tab_control; }
 
@@ -20,13 +20,13 @@ public:
     // GUI thread: the widget of page n (1-based), nullptr when there is none.
     QWidget* pageWidget(int page) const;
 
-protected:
+  protected:
     friend class Window;
     TabControl();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

@@ -10,9 +10,8 @@ QString to_qstring(std::string_view gbk) {
 }
 
 Text from_qstring(const QString& text) {
-    return text::utf16_to_gbk(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                            static_cast<std::size_t>(text.size())));
+    return text::utf16_to_gbk(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                  static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace platform::gui

@@ -7,7 +7,7 @@
 namespace platform::gui {
 
 class Timer : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::timer; }
 
@@ -19,13 +19,13 @@ public:
     // Test hook: runs the tick handler now, on the GUI thread.
     void tickNow();
 
-protected:
+  protected:
     friend class Window;
     Timer();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

@@ -8,7 +8,9 @@
 
 namespace platform::gui {
 
-inline QRect to_qrect(const Rect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
+inline QRect to_qrect(const Rect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
 inline Rect from_qrect(const QRect& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }

@@ -30,11 +30,11 @@ std::mutex windows_lock;  // guards windows
 std::map<int, std::shared_ptr<Window>> windows;
 
 class WindowWidget : public QWidget {
-public:
+  public:
     explicit WindowWidget(std::weak_ptr<Window> owner)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), owner_(std::move(owner)) {}
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         // Our destroy() runs the about-to-be-destroyed handler and deletes the widget.
         event->ignore();
@@ -45,20 +45,20 @@ protected:
         if (auto owner = owner_.lock()) owner->refreshColorKey();
     }
 
-private:
+  private:
     std::weak_ptr<Window> owner_;
 };
 
 // Moves a window with the mouse until the left button is released, where no window manager
 // does it for us.
 class DragTracker : public QObject {
-public:
+  public:
     explicit DragTracker(QWidget* window)
         : window_(window), offset_(QCursor::pos() - window->pos()) {
         qApp->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!window_) {
             deleteLater();
@@ -77,7 +77,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     QPointer<QWidget> window_;
     QPoint offset_;
 };
@@ -165,7 +165,7 @@ bool Window::attach(std::shared_ptr<Control> control, const Text& name, const Re
         if (placement.parent != nullptr) {
             const auto* tab = dynamic_cast<const TabControl*>(placement.parent);
             parent = (tab != nullptr && placement.page > 0) ? tab->pageWidget(placement.page)
-                                                           : placement.parent->widget();
+                                                            : placement.parent->widget();
             if (parent == nullptr) return;
         }
         auto& impl = ControlAccess::impl(*control);
@@ -193,8 +193,10 @@ ControlRef copy_control(ControlRef template_ref) {
     run_on_gui([&] {
         if (window->impl_->destroyed || !window->impl_->widget) return;
         auto& source = ControlAccess::impl(*original);
-        QWidget* parent = source.parent_widget ? source.parent_widget.data() : window->impl_->widget.data();
-        if (source.widget == nullptr && source.parent_widget == nullptr) parent = window->impl_->widget;
+        QWidget* parent =
+            source.parent_widget ? source.parent_widget.data() : window->impl_->widget.data();
+        if (source.widget == nullptr && source.parent_widget == nullptr)
+            parent = window->impl_->widget;
         auto copy = ControlAccess::make_copy(*original);
         if (!copy) return;
         auto& impl = ControlAccess::impl(*copy);
@@ -285,7 +287,8 @@ bool Window::exists() const {
 }
 
 bool Window::isShown() const {
-    return call_on_gui([&] { return !impl_->destroyed && impl_->widget && impl_->widget->isVisible(); });
+    return call_on_gui(
+        [&] { return !impl_->destroyed && impl_->widget && impl_->widget->isVisible(); });
 }
 
 void Window::setTitle(const Text& title) {
@@ -300,9 +303,8 @@ Text Window::title() const {
 }
 
 Rect Window::frameGeometry() const {
-    return call_on_gui([&] {
-        return impl_->widget ? from_qrect(impl_->widget->frameGeometry()) : Rect{};
-    });
+    return call_on_gui(
+        [&] { return impl_->widget ? from_qrect(impl_->widget->frameGeometry()) : Rect{}; });
 }
 
 bool Window::setFrameGeometry(const Rect& frame) {
@@ -351,6 +353,8 @@ void Window::refreshColorKey() {
     });
 }
 
-QWidget* Window::widget() const { return impl_->widget.data(); }
+QWidget* Window::widget() const {
+    return impl_->widget.data();
+}
 
 }  // namespace platform::gui

@@ -29,7 +29,7 @@ struct Placement {
 };
 
 class Window : public std::enable_shared_from_this<Window> {
-public:
+  public:
     // A hidden window at frame rect (screen coordinates) with the given design-time title.
     static std::shared_ptr<Window> create(const Text& title, const Rect& frame);
     ~Window();
@@ -87,14 +87,14 @@ public:
     // GUI thread only; nullptr once destroyed.
     QWidget* widget() const;
 
-private:
+  private:
     Window();
     bool attach(std::shared_ptr<Control> control, const Text& name, const Rect& place,
                 Placement placement);
     friend ControlRef copy_control(ControlRef);
 
     int number_ = 0;
-    mutable std::mutex controls_lock_;  // guards controls_
+    mutable std::mutex controls_lock_;                // guards controls_
     std::vector<std::shared_ptr<Control>> controls_;  // control number n at index n - 1
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -35,7 +35,7 @@ std::shared_ptr<Window> window_of(const QWidget* widget) {
 
 // The title bar: stretches across the top of its window, follows the window's width.
 class FrameWidget : public QWidget {
-public:
+  public:
     FrameWidget(QWidget* window, std::shared_ptr<WindowFrame::Settings> settings)
         : QWidget(window), settings_(std::move(settings)) {
         setMouseTracking(true);
@@ -44,7 +44,7 @@ public:
         raise();
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parentWidget() && event->type() == QEvent::Resize) follow_window();
         if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
@@ -108,7 +108,7 @@ protected:
         if (released == 3) window->destroy();  // maximise: the forms keep their size
     }
 
-private:
+  private:
     void follow_window() { setGeometry(0, 0, parentWidget()->width(), bar_height); }
 
     // Buttons from the right: close, maximise, minimise; hidden ones take no room.

@@ -7,7 +7,7 @@
 namespace platform::gui {
 
 class WindowFrame : public Control {
-public:
+  public:
     struct Settings;  // the run time's GUI-thread data of the control
     ControlKind kind() const override { return ControlKind::window_frame; }
     static constexpr int title_bar_height = 29;
@@ -19,13 +19,13 @@ public:
     void setTitleButtonShown(int button, bool shown);
     bool isTitleButtonShown(int button) const;
 
-protected:
+  protected:
     friend class Window;
     WindowFrame();
     QWidget* createWidget(QWidget* parent) override;
     std::shared_ptr<Control> makeCopy() const override;
 
-private:
+  private:
     std::shared_ptr<Settings> settings_;
 };
 

@@ -1,10 +1,12 @@
 // JPEG through libjpeg's decompress interface. libjpeg reports fatal errors through error_exit,
 // which must not return: it longjmps back here. Nothing with a destructor lives between the
 // setjmp and the longjmp (the pixel buffer is owned outside that frame).
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <csetjmp>
 #include <cstdio>
-
 #include <jpeglib.h>
+// clang-format on
 
 #include "platform/image/decode.h"
 
@@ -71,7 +73,8 @@ bool run_decompress(const unsigned char* data, unsigned long size, DecodedImage&
     out.pixels.resize(static_cast<std::size_t>(width) * info.output_height * 3);
     row.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(info.output_components));
     while (info.output_scanline < info.output_height) {
-        auto* target = out.pixels.data() + static_cast<std::size_t>(info.output_scanline) * width * 3;
+        auto* target =
+            out.pixels.data() + static_cast<std::size_t>(info.output_scanline) * width * 3;
         JSAMPROW rows[1] = {cmyk ? row.data() : target};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
         if (cmyk) cmyk_to_rgb(row.data(), target, width, inverted);

@@ -37,7 +37,8 @@ std::vector<std::vector<Tap>> taps_for(int source_length, int target_length) {
 
 // Premultiplied B, G, R, A as floats.
 std::vector<float> premultiplied_floats(const DecodedImage& source) {
-    const std::size_t count = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
+    const std::size_t count =
+        static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
     std::vector<float> out(count * 4);
     for (std::size_t i = 0; i < count; ++i) {
         float b, g, r, a;
@@ -70,12 +71,14 @@ DecodedImage resample(const DecodedImage& source, int width, int height) {
     const auto down = taps_for(source.height, height);
 
     // Rows first, then columns.
-    std::vector<float> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(source.height) * 4, 0.0f);
+    std::vector<float> rows(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(source.height) * 4, 0.0f);
     for (int y = 0; y < source.height; ++y) {
         for (int x = 0; x < width; ++x) {
             float* out = &rows[(static_cast<std::size_t>(y) * width + x) * 4];
             for (const auto& tap : across[static_cast<std::size_t>(x)]) {
-                const float* in = &pixels[(static_cast<std::size_t>(y) * source.width + tap.source) * 4];
+                const float* in =
+                    &pixels[(static_cast<std::size_t>(y) * source.width + tap.source) * 4];
                 for (int c = 0; c < 4; ++c) out[c] += in[c] * tap.weight;
             }
         }

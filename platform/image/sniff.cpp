@@ -15,9 +15,12 @@ ImageKind sniff(std::string_view bytes) {
 
 std::optional<DecodedImage> decode(std::string_view bytes) {
     switch (sniff(bytes)) {
-        case ImageKind::jpeg: return decode_jpeg(bytes);
-        case ImageKind::png: return decode_png(bytes);
-        default: return std::nullopt;
+        case ImageKind::jpeg:
+            return decode_jpeg(bytes);
+        case ImageKind::png:
+            return decode_png(bytes);
+        default:
+            return std::nullopt;
     }
 }
 

@@ -71,7 +71,9 @@ void run_worker(std::shared_ptr<Worker> worker, std::function<void()> routine) {
     worker->changed.notify_all();
 }
 
-bool issued(Handle handle) { return handle > 0 && handle <= last_handle.load(); }
+bool issued(Handle handle) {
+    return handle > 0 && handle <= last_handle.load();
+}
 
 // Waits until the worker has finished or the deadline passes; the GUI thread keeps pumping.
 bool wait_finished(Worker& worker, Clock::time_point deadline, bool pump) {
@@ -160,14 +162,18 @@ int running_worker_count() {
     return static_cast<int>(registry.size());
 }
 
-bool stop_requested() { return current_worker != nullptr && current_worker->stop.load(); }
+bool stop_requested() {
+    return current_worker != nullptr && current_worker->stop.load();
+}
 
 bool stop_requested(Handle handle) {
     auto worker = find_worker(handle);
     return worker && worker->stop.load();
 }
 
-Handle current_handle() { return current_worker != nullptr ? current_worker->handle : 0; }
+Handle current_handle() {
+    return current_worker != nullptr ? current_worker->handle : 0;
+}
 
 void pump_events() {
     EventPump pump = event_pump.load();
@@ -195,10 +201,16 @@ void wait_with_events(int milliseconds) {
     std::this_thread::sleep_until(deadline);
 }
 
-void set_event_pump(EventPump pump) { event_pump = pump; }
+void set_event_pump(EventPump pump) {
+    event_pump = pump;
+}
 
-bool on_gui_thread() { return gui_thread_id.load() == std::this_thread::get_id(); }
+bool on_gui_thread() {
+    return gui_thread_id.load() == std::this_thread::get_id();
+}
 
-void mark_gui_thread() { gui_thread_id = std::this_thread::get_id(); }
+void mark_gui_thread() {
+    gui_thread_id = std::this_thread::get_id();
+}
 
 }  // namespace platform::threads

@@ -34,7 +34,9 @@ int running_worker_count();
 // The calling worker's stop flag (false on threads this module did not start).
 bool stop_requested();
 // Lets a worker test-and-leave in one line.
-inline bool keep_going() { return !stop_requested(); }
+inline bool keep_going() {
+    return !stop_requested();
+}
 // Whether a stop was requested for that worker (false once it has ended).
 bool stop_requested(Handle handle);
 // The handle of the calling worker, 0 on other threads.

@@ -14,14 +14,14 @@ using platform::text::utf8_to_gbk;
 class Folders : public TempHome {};
 
 TEST_F(Folders, CreateOneLevelAndRemoveRecursively) {
-    const std::string top = utf8_to_gbk(u8"C:\\Novel reading");
-    const std::string cache = utf8_to_gbk(u8"C:\\Novel reading\\缓存");
+    const std::string top = utf8_to_gbk("C:\\Novel reading");
+    const std::string cache = utf8_to_gbk("C:\\Novel reading\\缓存");
     EXPECT_FALSE(files::folder_exists(top));
     EXPECT_FALSE(files::create_folder(cache));  // parent missing
     EXPECT_TRUE(files::create_folder(top));
-    EXPECT_FALSE(files::create_folder(top));    // exists already
+    EXPECT_FALSE(files::create_folder(top));  // exists already
     EXPECT_TRUE(files::create_folder(cache));
-    EXPECT_TRUE(std::filesystem::is_directory(home() / u8"Novel reading/缓存"));
+    EXPECT_TRUE(std::filesystem::is_directory(home() / "Novel reading/缓存"));
     EXPECT_TRUE(files::folder_exists(cache + "\\"));
     EXPECT_TRUE(files::remove_folder_recursively(top));
     EXPECT_FALSE(files::folder_exists(top));
@@ -38,16 +38,18 @@ TEST_F(Folders, DesktopFolderHasATrailingSeparatorAndIsCreated) {
 TEST_F(Folders, DesktopFolderFollowsTheUserDirsFile) {
     std::filesystem::create_directories(home() / ".config");
     std::ofstream(home() / ".config/user-dirs.dirs")
-        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/" << u8"桌面" << "\"\n";
-    EXPECT_EQ(files::special_folder_path(3), utf8_to_gbk((home() / u8"桌面").string() + "/"));
-    EXPECT_TRUE(std::filesystem::is_directory(home() / u8"桌面"));
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/"
+        << "桌面"
+        << "\"\n";
+    EXPECT_EQ(files::special_folder_path(3), utf8_to_gbk((home() / "桌面").string() + "/"));
+    EXPECT_TRUE(std::filesystem::is_directory(home() / "桌面"));
 
     setenv("XDG_DESKTOP_DIR", (home() / "Schreibtisch").c_str(), 1);
     EXPECT_EQ(files::special_folder_path(3), (home() / "Schreibtisch").string() + "/");
 }
 
 TEST_F(Folders, OutputFileCreatesTruncatesAndWritesBytes) {
-    const std::string path = files::special_folder_path(3) + "/" + utf8_to_gbk(u8"书名.txt");
+    const std::string path = files::special_folder_path(3) + "/" + utf8_to_gbk("书名.txt");
     {
         files::OutputFile file;
         ASSERT_TRUE(file.open(path));
@@ -58,7 +60,7 @@ TEST_F(Folders, OutputFileCreatesTruncatesAndWritesBytes) {
     EXPECT_TRUE(file.write(std::string("a\r\n\r\n\0b", 7)));
     EXPECT_TRUE(file.close());
     EXPECT_FALSE(file.write("x"));
-    std::ifstream in(home() / "Desktop" / u8"书名.txt", std::ios::binary);
+    std::ifstream in(home() / "Desktop" / "书名.txt", std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(content, std::string("a\r\n\r\n\0b", 7));
     EXPECT_TRUE(files::file_exists(path));

@@ -22,13 +22,13 @@ std::string slurp(const std::filesystem::path& path) {
 }  // namespace
 
 class IniProfile : public TempHome {
-protected:
+  protected:
     void SetUp() override {
         TempHome::SetUp();
-        std::filesystem::create_directories(home() / u8"Novel reading/缓存");
-        file_ = utf8_to_gbk(u8"C:\\Novel reading\\缓存\\小说下载器.ini");
-        section_ = utf8_to_gbk(u8"下载器");
-        key_ = utf8_to_gbk(u8"储存目录");
+        std::filesystem::create_directories(home() / "Novel reading/缓存");
+        file_ = utf8_to_gbk("C:\\Novel reading\\缓存\\小说下载器.ini");
+        section_ = utf8_to_gbk("下载器");
+        key_ = utf8_to_gbk("储存目录");
     }
     std::string file_, section_, key_;
 };
@@ -42,7 +42,7 @@ TEST_F(IniProfile, MissingFileSectionOrKeyReadsEmpty) {
 }
 
 TEST_F(IniProfile, RoundTripKeepsGbkBytesOnDisk) {
-    const std::string value = utf8_to_gbk(u8"/home/读者/我的书");
+    const std::string value = utf8_to_gbk("/home/读者/我的书");
     ASSERT_TRUE(files::write_ini(file_, section_, key_, value));
     EXPECT_EQ(files::read_ini(file_, section_, key_), value);
     const std::string on_disk = slurp(files::native_path(file_));
@@ -73,7 +73,7 @@ TEST_F(IniProfile, ReadsHandWrittenFiles) {
 
 TEST_F(IniProfile, LongValuesAreCutOnACharacterBoundary) {
     std::string value(files::ini_value_limit - 1, 'a');
-    value += utf8_to_gbk(u8"书");  // would end one byte past the limit
+    value += utf8_to_gbk("书");  // would end one byte past the limit
     ASSERT_TRUE(files::write_ini(file_, section_, key_, value));
     EXPECT_EQ(files::read_ini(file_, section_, key_), std::string(files::ini_value_limit - 1, 'a'));
 }
@@ -104,7 +104,8 @@ TEST_F(IniProfile, WriteIsAtomicForConcurrentReaders) {
     writer.join();
     EXPECT_GT(reads, 0);
     int leftovers = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(files::native_path(file_).parent_path())) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(files::native_path(file_).parent_path())) {
         if (entry.path() != files::native_path(file_)) ++leftovers;
     }
     EXPECT_EQ(leftovers, 0);  // no temporary file left behind

@@ -15,16 +15,16 @@ TEST_F(Paths, WindowsPathsMapIntoTheHomeDirectory) {
         const char* absolute;
     };
     const Case cases[] = {
-        {u8"C:\\Novel reading", "Novel reading", nullptr},
-        {u8"C:\\Novel reading\\缓存", u8"Novel reading/缓存", nullptr},
-        {u8"C:\\Novel reading\\缓存\\小说下载器.ini", u8"Novel reading/缓存/小说下载器.ini", nullptr},
-        {u8"C:/Novel reading/缓存", u8"Novel reading/缓存", nullptr},
-        {u8"c:\\Novel reading\\", "Novel reading/", nullptr},
-        {u8"D:\\Books\\/书名.txt", u8"Books/书名.txt", nullptr},
+        {"C:\\Novel reading", "Novel reading", nullptr},
+        {"C:\\Novel reading\\缓存", "Novel reading/缓存", nullptr},
+        {"C:\\Novel reading\\缓存\\小说下载器.ini", "Novel reading/缓存/小说下载器.ini", nullptr},
+        {"C:/Novel reading/缓存", "Novel reading/缓存", nullptr},
+        {"c:\\Novel reading\\", "Novel reading/", nullptr},
+        {"D:\\Books\\/书名.txt", "Books/书名.txt", nullptr},
         {"C:", "", nullptr},
         {"C:\\", "", nullptr},
-        {u8"/tmp/下载/a.txt", nullptr, u8"/tmp/下载/a.txt"},
-        {u8"/tmp/书\\/b.txt", nullptr, u8"/tmp/书/b.txt"},
+        {"/tmp/下载/a.txt", nullptr, "/tmp/下载/a.txt"},
+        {"/tmp/书\\/b.txt", nullptr, "/tmp/书/b.txt"},
         {"relative\\name.txt", nullptr, "relative/name.txt"},
     };
     for (const auto& c : cases) {
@@ -48,6 +48,6 @@ TEST_F(Paths, TrailByteBackslashIsNotASeparator) {
 }
 
 TEST_F(Paths, ProgramPathGivesGbkBack) {
-    const std::string gbk = utf8_to_gbk(u8"/tmp/缓存");
+    const std::string gbk = utf8_to_gbk("/tmp/缓存");
     EXPECT_EQ(files::program_path(files::native_path(gbk)), gbk);
 }

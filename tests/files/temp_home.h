@@ -10,9 +10,10 @@
 #include <vector>
 
 class TempHome : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "files-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "files-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home_ = pattern;
         save("HOME");
@@ -35,7 +36,7 @@ protected:
     }
     const std::filesystem::path& home() const { return home_; }
 
-private:
+  private:
     void save(const std::string& name) {
         const char* value = getenv(name.c_str());
         saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 
@@ -25,7 +25,7 @@ using gui_test::gbk;
 using gui_test::wait_until;
 
 class Controls : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window_ = gui::Window::create(gbk("墨舟"), {50, 50, 785, 502});
         ASSERT_TRUE(window_);
@@ -140,7 +140,8 @@ TEST_F(Controls, PictureShowsDecodableBytesOnly) {
         if (!gif_image.save(&buffer, format)) continue;  // no writer for this format here
         EXPECT_TRUE(picture->setPicture(data.toStdString())) << format;
     }
-    for (const std::string& broken : {std::string(), std::string("not an image"), jpeg.substr(0, 10)}) {
+    for (const std::string& broken :
+         {std::string(), std::string("not an image"), jpeg.substr(0, 10)}) {
         EXPECT_FALSE(picture->setPicture(broken));
         EXPECT_FALSE(picture->hasPicture());
         EXPECT_EQ(picture->picture(), "");
@@ -209,7 +210,7 @@ TEST_F(Controls, DestroyRaisesItsEventOnceAndLeavesControlsInert) {
     EXPECT_FALSE(window_->exists());
     EXPECT_EQ(gui::control<gui::Label>(ref), nullptr);
     EXPECT_TRUE(wait_until([&] { return label->widget() == nullptr; }));  // deleted later
-    label->setText("after");  // no effect, no crash
+    label->setText("after");                                              // no effect, no crash
     EXPECT_EQ(label->text(), "after");  // kept by the control object only
 }
 
@@ -287,8 +288,10 @@ TEST(DataList, IsThreadSafeWithoutTheGuiThread) {
     reader.join();
     EXPECT_EQ(list->count(), writers * per_writer);
     auto items = list->items();
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
-    for (int i = 0; i < writers * per_writer; ++i) ASSERT_EQ(items[static_cast<std::size_t>(i)], std::to_string(i));
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
+    for (int i = 0; i < writers * per_writer; ++i)
+        ASSERT_EQ(items[static_cast<std::size_t>(i)], std::to_string(i));
     EXPECT_EQ(list->item(-1), "");
     EXPECT_EQ(list->item(writers * per_writer), "");
     list->clear();

@@ -1,11 +1,11 @@
 #include "platform/gui/dialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <atomic>
 
 #include "gui_test_util.h"
@@ -17,7 +17,7 @@ namespace threads = platform::threads;
 using gui_test::gbk;
 
 class Dialogs : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         gui::reset_dialog_hooks();
         gui::record_browser_opens(false);
@@ -27,9 +27,8 @@ protected:
 TEST_F(Dialogs, RecordedMessageBoxesKeepCaptionAndText) {
     gui::record_message_boxes(true);
     gui::message_box(gbk("搜索内容不能空"));
-    const auto handle = threads::start_worker_thread([] {
-        gui::message_box(gbk("路径不能为空"), gbk("错误"));
-    });
+    const auto handle =
+        threads::start_worker_thread([] { gui::message_box(gbk("路径不能为空"), gbk("错误")); });
     ASSERT_TRUE(threads::join(handle));
     const auto shown = gui::recorded_message_boxes();
     ASSERT_EQ(shown.size(), 2u);
@@ -50,7 +49,8 @@ TEST_F(Dialogs, WorkerBoxLeavesTheWindowsUsableAndWaitsForOk) {
     QMessageBox* box = nullptr;
     ASSERT_TRUE(gui_test::wait_until([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                box = found;
         }
         return box != nullptr;
     }));

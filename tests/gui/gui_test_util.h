@@ -10,7 +10,9 @@
 namespace gui_test {
 
 // GBK text from a UTF-8 literal.
-inline std::string gbk(std::string_view utf8) { return platform::text::utf8_to_gbk(utf8); }
+inline std::string gbk(std::string_view utf8) {
+    return platform::text::utf8_to_gbk(utf8);
+}
 
 // Handles GUI events until cond holds or timeout_ms pass; the result of cond.
 inline bool wait_until(const std::function<bool()>& cond, int timeout_ms = 5000) {

@@ -1,9 +1,9 @@
 #include "platform/gui/icon_list.h"
 
-#include <QAbstractScrollArea>
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QTest>
 #include <vector>
 
 #include "gui_test_util.h"
@@ -31,7 +31,7 @@ void add_result_layouts(gui::IconList& list) {
 }  // namespace
 
 class IconListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window_ = gui::Window::create("w", {0, 0, 785, 502});
         list_ = window_->add<gui::IconList>(gbk("图标列表框EX1"), {0, 27, 664, 448});
@@ -91,10 +91,12 @@ TEST_F(IconListTest, ClicksReportItemAndPart) {
     list_->onItemClicked([&](int item, int part) { clicks.emplace_back(item, part); });
     auto* viewport = static_cast<QAbstractScrollArea*>(list_->widget())->viewport();
     const int item_height = 160 + 6;
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(50, 50));                    // item 1, cover
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(120, item_height + 120));    // item 2, intro
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(600, 2 * item_height + 5));  // item 3, no part
-    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(50, 50));                   // not a click
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(50, 50));  // item 1, cover
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      QPoint(120, item_height + 120));  // item 2, intro
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      QPoint(600, 2 * item_height + 5));               // item 3, no part
+    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(50, 50));  // not a click
     const std::vector<std::pair<int, int>> expected = {{1, 1}, {2, 5}, {3, 0}};
     EXPECT_EQ(clicks, expected);
     list_->clickItem(2, 3);
@@ -107,8 +109,8 @@ TEST_F(IconListTest, ClickBelowTheLastItemReportsNothing) {
     window_->load();
     int clicks = 0;
     list_->onItemClicked([&](int, int) { ++clicks; });
-    QTest::mouseClick(static_cast<QAbstractScrollArea*>(list_->widget())->viewport(), Qt::LeftButton, {},
-                      QPoint(50, 300));
+    QTest::mouseClick(static_cast<QAbstractScrollArea*>(list_->widget())->viewport(),
+                      Qt::LeftButton, {}, QPoint(50, 300));
     EXPECT_EQ(clicks, 0);
 }
 

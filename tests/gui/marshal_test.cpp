@@ -34,7 +34,8 @@ TEST(Marshal, WorkerCallRunsOnTheGuiThreadAndWorkerContinuesAfterIt) {
 
 TEST(Marshal, CallOnGuiReturnsTheValue) {
     std::atomic<int> result{0};
-    const auto handle = threads::start_worker_thread([&] { result = gui::call_on_gui([] { return 7; }); });
+    const auto handle =
+        threads::start_worker_thread([&] { result = gui::call_on_gui([] { return 7; }); });
     ASSERT_TRUE(threads::join(handle));
     EXPECT_EQ(result.load(), 7);
     EXPECT_EQ(gui::call_on_gui([] { return 3; }), 3);  // on the GUI thread: directly

@@ -22,12 +22,14 @@ void first_routine() {
     if (std::this_thread::get_id() != gui_thread) routine_off_gui = true;
     calls.push_back("first");
 }
-void second_routine() { calls.push_back("second"); }
+void second_routine() {
+    calls.push_back("second");
+}
 
 }  // namespace
 
 class ProgramEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gui::reset_program_end_for_tests();
         calls.clear();

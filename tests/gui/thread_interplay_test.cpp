@@ -26,9 +26,11 @@ TEST(ThreadInterplay, KillFromTheGuiThreadServesQueuedGuiWorkMeanwhile) {
 
 TEST(ThreadInterplay, WaitWithEventsOnTheGuiThreadServesWorkers) {
     std::atomic<int> result{0};
-    const auto handle = threads::start_worker_thread([&] { result = gui::call_on_gui([] { return 5; }); });
+    const auto handle =
+        threads::start_worker_thread([&] { result = gui::call_on_gui([] { return 5; }); });
     const auto start = std::chrono::steady_clock::now();
-    while (result.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (result.load() == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
         threads::wait_with_events(10);
     }
     EXPECT_EQ(result.load(), 5);

@@ -1,11 +1,11 @@
 #include "webaccess/win_wrappers.h"
 
+#include <gtest/gtest.h>
+
 #include <QBitmap>
 #include <QCursor>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -72,12 +72,12 @@ TEST(WinWrappers, MoveWindowTakesTopLeftHeightWidthAndKeepsOmittedValues) {
         gui::Rect expected;
     };
     const Case cases[] = {
-        {{}, {}, {}, {}, {100, 120, 512, 360}},      // nothing given: unchanged
-        {20, 40, {}, {}, {40, 20, 512, 360}},        // pointer at (300, 200)
-        {0, {}, {}, {}, {40, 0, 512, 360}},          // a given 0 is a value
+        {{}, {}, {}, {}, {100, 120, 512, 360}},  // nothing given: unchanged
+        {20, 40, {}, {}, {40, 20, 512, 360}},    // pointer at (300, 200)
+        {0, {}, {}, {}, {40, 0, 512, 360}},      // a given 0 is a value
         {{}, 0, {}, {}, {0, 0, 512, 360}},
-        {-30, -60, {}, {}, {-60, -30, 512, 360}},    // not clamped to the screen
-        {{}, {}, 100, 200, {-60, -30, 200, 100}},    // height before width
+        {-30, -60, {}, {}, {-60, -30, 512, 360}},  // not clamped to the screen
+        {{}, {}, 100, 200, {-60, -30, 200, 100}},  // height before width
     };
     for (const auto& c : cases) {
         EXPECT_NE(webaccess::move_window(window.get(), c.top, c.left, c.height, c.width), 0);
@@ -99,8 +99,8 @@ TEST(WinWrappers, ColourKeyMasksOutPureWhite) {
     dark->setBackgroundColor(0x202020);
     webaccess::set_window_color_key(window.get(), 0xFFFFFF);
     const QRegion mask = window->widget()->mask();
-    EXPECT_TRUE(mask.contains(QPoint(20, 20)));   // the dark label shows and takes the mouse
-    EXPECT_FALSE(mask.contains(QPoint(80, 50)));  // white: transparent, clicks pass through
+    EXPECT_TRUE(mask.contains(QPoint(20, 20)));          // the dark label shows and takes the mouse
+    EXPECT_FALSE(mask.contains(QPoint(80, 50)));         // white: transparent, clicks pass through
     webaccess::set_window_color_key(nullptr, 0xFFFFFF);  // no effect, no crash
     window->destroy();
 }

@@ -6,7 +6,8 @@ namespace image = platform::image;
 
 namespace {
 
-image::DecodedImage solid_rgb(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+image::DecodedImage solid_rgb(int width, int height, std::uint8_t r, std::uint8_t g,
+                              std::uint8_t b) {
     image::DecodedImage result;
     result.width = width;
     result.height = height;

@@ -1,11 +1,15 @@
 #include "test_images.h"
 
-#include <cstdio>
+#include <png.h>
+
 #include <cstdlib>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
-#include <png.h>
+// clang-format on
 
 namespace test_images {
 
