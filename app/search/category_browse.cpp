@@ -23,12 +23,24 @@ constexpr const char* last_page = "70";
 
 }  // namespace
 
-void handle_category_fantasy_click() { start_category_browse(genre_fantasy); }
-void handle_category_wuxia_click() { start_category_browse(genre_wuxia); }
-void handle_category_urban_click() { start_category_browse(genre_urban); }
-void handle_category_history_click() { start_category_browse(genre_history); }
-void handle_category_online_games_click() { start_category_browse(genre_online_games); }
-void handle_category_scifi_click() { start_category_browse(genre_scifi); }
+void handle_category_fantasy_click() {
+    start_category_browse(genre_fantasy);
+}
+void handle_category_wuxia_click() {
+    start_category_browse(genre_wuxia);
+}
+void handle_category_urban_click() {
+    start_category_browse(genre_urban);
+}
+void handle_category_history_click() {
+    start_category_browse(genre_history);
+}
+void handle_category_online_games_click() {
+    start_category_browse(genre_online_games);
+}
+void handle_category_scifi_click() {
+    start_category_browse(genre_scifi);
+}
 
 void start_category_browse(int genre) {
     MainWindow* w = main_window();
@@ -45,8 +57,7 @@ void start_category_browse(int genre) {
     w->previous_page->setVisible(true);
     w->page_number->setVisible(true);
     w->next_page->setVisible(true);
-    category_thread_handle =
-        start_job_worker(job, [genre] { browse_category_thread(genre); });
+    category_thread_handle = start_job_worker(job, [genre] { browse_category_thread(genre); });
 }
 
 void browse_category(int genre) {
@@ -71,7 +82,8 @@ void load_results_page() {
 
     Text page;
     for (int fetch = 1; fetch <= fetches_per_page && page.empty(); ++fetch) {
-        const Text address = result_page_address(w->page_number->text(), category_filter_suffix.get());
+        const Text address =
+            result_page_address(w->page_number->text(), category_filter_suffix.get());
         page = webaccess::http_request_text(address);
         if (!threads::keep_going() || !is_current_job(job)) return;
     }

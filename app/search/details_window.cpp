@@ -29,10 +29,12 @@ constexpr int cursor_offset_left = 260;
 std::mutex open_window_lock;  // guards open_window
 std::shared_ptr<DetailsWindow> open_window;
 
-gui::Font caption_font(int size) { return gui::Font{gbk(u8"微软雅黑 Light"), size}; }
+gui::Font caption_font(int size) {
+    return gui::Font{gbk(u8"微软雅黑 Light"), size};
+}
 
-std::shared_ptr<gui::Label> make_caption(DetailsWindow& d, std::u8string_view name,
-                                         gui::Rect place, std::u8string_view text) {
+std::shared_ptr<gui::Label> make_caption(DetailsWindow& d, std::u8string_view name, gui::Rect place,
+                                         std::u8string_view text) {
     auto label = d.window->add<gui::Label>(gbk(name), place, {d.background.get()});
     label->setText(gbk(text));
     label->setFont(caption_font(12));
@@ -175,7 +177,9 @@ void load_chapter_count() {
     d->chapter_count_label->setText(count_prefix + std::to_string(count));
 }
 
-void load_chapter_count_thread() { load_chapter_count(); }
+void load_chapter_count_thread() {
+    load_chapter_count();
+}
 
 void show_latest_chapter() {
     std::shared_ptr<DetailsWindow> d = details_window();
@@ -184,7 +188,9 @@ void show_latest_chapter() {
     d->latest_chapter_label->setText(latest_prefix + latest_chapter_text(details_page_html.get()));
 }
 
-void show_latest_chapter_thread() { show_latest_chapter(); }
+void show_latest_chapter_thread() {
+    show_latest_chapter();
+}
 
 void handle_details_close_click() {
     std::shared_ptr<DetailsWindow> d = details_window();

@@ -51,8 +51,8 @@ void set_pager_visible(MainWindow& w, bool visible) {
 bool start_again(JobToken job, Endpoint endpoint) {
     const int next_fetch = endpoint_fetch + 1;
     if (next_fetch > fetches_per_endpoint) return false;
-    const auto entry = endpoint == Endpoint::a ? search_site_a_retry_thread
-                                               : search_site_b_retry_thread;
+    const auto entry =
+        endpoint == Endpoint::a ? search_site_a_retry_thread : search_site_b_retry_thread;
     return start_job_worker(job, [entry, next_fetch] {
                endpoint_fetch = next_fetch;
                entry();
@@ -130,12 +130,24 @@ void handle_search_button_click() {
     start_job_worker(job, search_site_b_thread);
 }
 
-void search_site_a() { search_site(Endpoint::a); }
-void search_site_b() { search_site(Endpoint::b); }
-void search_site_a_thread() { search_site_a(); }
-void search_site_b_thread() { search_site_b(); }
-void search_site_a_retry_thread() { search_site_a(); }
-void search_site_b_retry_thread() { search_site_b(); }
+void search_site_a() {
+    search_site(Endpoint::a);
+}
+void search_site_b() {
+    search_site(Endpoint::b);
+}
+void search_site_a_thread() {
+    search_site_a();
+}
+void search_site_b_thread() {
+    search_site_b();
+}
+void search_site_a_retry_thread() {
+    search_site_a();
+}
+void search_site_b_retry_thread() {
+    search_site_b();
+}
 
 void finish_search(int sites_finished) {
     if (sites_finished != 2) return;

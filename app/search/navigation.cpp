@@ -20,7 +20,8 @@ void show_page(TabPage page) {
 
 void show_selection_bar(int bar) {
     for (int k = 0; k < sidebar_bar_count; ++k) {
-        if (auto picture = gui::control<gui::Picture>(sidebar_bars[k])) picture->setVisible(k == bar);
+        if (auto picture = gui::control<gui::Picture>(sidebar_bars[k]))
+            picture->setVisible(k == bar);
     }
 }
 
@@ -32,18 +33,30 @@ void handle_side_bookshelf_hover() {
 void handle_side_search_hover() {
     show_selection_bar(bar_search);
     switch (current_page_state()) {
-        case PageState::search_results_shown: show_page(TabPage::tab_results); break;
-        case PageState::search_running: show_page(TabPage::tab_loading); break;
-        default: show_page(TabPage::tab_search); break;
+        case PageState::search_results_shown:
+            show_page(TabPage::tab_results);
+            break;
+        case PageState::search_running:
+            show_page(TabPage::tab_loading);
+            break;
+        default:
+            show_page(TabPage::tab_search);
+            break;
     }
 }
 
 void handle_side_category_hover() {
     show_selection_bar(bar_category);
     switch (current_page_state()) {
-        case PageState::category_results_shown: show_page(TabPage::tab_results); break;
-        case PageState::category_running: show_page(TabPage::tab_loading); break;
-        default: show_page(TabPage::tab_categories); break;
+        case PageState::category_results_shown:
+            show_page(TabPage::tab_results);
+            break;
+        case PageState::category_running:
+            show_page(TabPage::tab_loading);
+            break;
+        default:
+            show_page(TabPage::tab_categories);
+            break;
     }
 }
 
@@ -59,9 +72,14 @@ void handle_back_click() {
     if (!is_current_job(job)) return;
 
     switch (current_page_state()) {
-        case PageState::search_results_shown: show_page(TabPage::tab_search); break;
-        case PageState::category_results_shown: show_page(TabPage::tab_categories); break;
-        default: break;
+        case PageState::search_results_shown:
+            show_page(TabPage::tab_search);
+            break;
+        case PageState::category_results_shown:
+            show_page(TabPage::tab_categories);
+            break;
+        default:
+            break;
     }
     set_page_state(PageState::idle);
     clear_results();

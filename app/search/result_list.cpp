@@ -24,7 +24,13 @@ constexpr int cover_height = 150;
 constexpr int cover_attempts = 3;
 constexpr int item_interval_ms = 50;
 
-enum ResultPart { part_cover = 1, part_title = 2, part_author = 3, part_latest = 4, part_intro = 5 };
+enum ResultPart {
+    part_cover = 1,
+    part_title = 2,
+    part_author = 3,
+    part_latest = 4,
+    part_intro = 5
+};
 
 // Gives the group one slot per result, so that a cover is always loaded at its own item's
 // index, whatever order the covers arrive in. The filler never shows a slot it made itself.
@@ -44,8 +50,7 @@ bool prepare_cover_slots(JobToken job, int results, bool list_was_empty) {
 bool start_cover_worker(JobToken job, int item) {
     std::lock_guard lock(result_set_lock);
     if (!is_current_job(job)) return false;
-    const int worker =
-        start_worker_for_job(job, [item] { fetch_result_cover_thread(item); });
+    const int worker = start_worker_for_job(job, [item] { fetch_result_cover_thread(item); });
     cover_thread_handles.push_back(worker);
     return true;
 }

@@ -37,9 +37,13 @@ Text keyword_query(const Text& keyword, const char* engine_id) {
 
 }  // namespace
 
-Text search_url_a() { return Text(site::search_host_a) + "/cse/search?q="; }
+Text search_url_a() {
+    return Text(site::search_host_a) + "/cse/search?q=";
+}
 
-Text search_url_b() { return "http://" + Text(site::search_host_b) + "/cse/search?q="; }
+Text search_url_b() {
+    return "http://" + Text(site::search_host_b) + "/cse/search?q=";
+}
 
 Text keyword_search_address_a(const Text& keyword) {
     return search_url_a() + keyword_query(keyword, site::search_engine_id_a);
@@ -49,14 +53,18 @@ Text keyword_search_address_b(const Text& keyword) {
     return search_url_b() + keyword_query(keyword, site::search_engine_id_b);
 }
 
-Text title_check_text(const Text& keyword) { return "title=\"" + keyword + "\""; }
+Text title_check_text(const Text& keyword) {
+    return "title=\"" + keyword + "\"";
+}
 
 Text clean_intro(const Text& intro) {
     const Text without_open = text::replace(intro, "<em>", "", 1, em_removal_limit, true);
     return text::replace(without_open, "</em>", "", 1, em_removal_limit, true);
 }
 
-Text category_search_url() { return "http://" + Text(site::search_host_b) + "/cse/search?q=&p="; }
+Text category_search_url() {
+    return "http://" + Text(site::search_host_b) + "/cse/search?q=&p=";
+}
 
 Text encoded_genre_text(int genre) {
     for (const GenreFilter& filter : genre_filters) {

@@ -43,9 +43,13 @@ JobToken begin_search_job() {
     return job;
 }
 
-bool is_current_job(JobToken job) { return job == current_job.load(); }
+bool is_current_job(JobToken job) {
+    return job == current_job.load();
+}
 
-JobToken job_of_this_thread() { return thread_job.value_or(current_job.load()); }
+JobToken job_of_this_thread() {
+    return thread_job.value_or(current_job.load());
+}
 
 threads::Handle start_worker_for_job(JobToken job, std::function<void()> routine) {
     return threads::start_worker_thread([job, routine = std::move(routine)] {

@@ -30,7 +30,8 @@ TEST(ChapterCount, FamilyAMarkersIgnoreCase) {
 
 TEST(ChapterCount, FamilyBCountsEveryChapterLinkOfThePage) {
     std::string page = "<dl>";
-    for (int n = 1; n <= 12; ++n) page += "<dd> <a style=\"\" href=\"/b/1/" + std::to_string(n) + ".html\">c</a></dd>";
+    for (int n = 1; n <= 12; ++n)
+        page += "<dd> <a style=\"\" href=\"/b/1/" + std::to_string(n) + ".html\">c</a></dd>";
     page += "</dl><dd><a href=\"x\">not a chapter</a></dd>";
     EXPECT_EQ(app::count_family_b_chapters(page), 12);
     EXPECT_EQ(app::count_family_b_chapters(""), 0);

@@ -1,6 +1,7 @@
+#include "app/search/category_browse.h"
+
 #include <gtest/gtest.h>
 
-#include "app/search/category_browse.h"
 #include "app/search/navigation.h"
 #include "app/search/results.h"
 #include "app/search/search_addresses.h"
@@ -16,16 +17,18 @@ namespace {
 using app::PageState;
 using app::TabPage;
 
-constexpr int page(TabPage tab) { return static_cast<int>(tab); }
+constexpr int page(TabPage tab) {
+    return static_cast<int>(tab);
+}
 
 std::string page_address(int page_index, int genre) {
-    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) + "&s=" +
-           app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
+    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) +
+           "&s=" + app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
            app::encoded_genre_text(genre);
 }
 
 class CategoryBrowseTest : public SearchPageTest {
-protected:
+  protected:
     std::vector<app::Text> genre_titles(int genre, int page_index) {
         std::vector<app::Text> expected;
         for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
@@ -34,9 +37,9 @@ protected:
         return expected;
     }
     bool wait_for_listing() {
-        return wait_until([] {
-            return app::current_page_state() == PageState::category_results_shown;
-        }) && wait_for_items(app::result_count());
+        return wait_until(
+                   [] { return app::current_page_state() == PageState::category_results_shown; }) &&
+               wait_for_items(app::result_count());
     }
 };
 
@@ -77,7 +80,8 @@ TEST_F(CategoryBrowseTest, EachGenreAsksForItsFirstPageWithItsOwnFilter) {
 TEST_F(CategoryBrowseTest, TheClipboardHoldsTheGenrePage) {
     app::handle_category_history_click();
     ASSERT_TRUE(wait_for_listing());
-    const app::Text served = webaccess::http_request_text("http://" + page_address(0, app::genre_history));
+    const app::Text served =
+        webaccess::http_request_text("http://" + page_address(0, app::genre_history));
     ASSERT_FALSE(served.empty());
     EXPECT_EQ(platform::gui::clipboard_text(), served);
 }
@@ -117,9 +121,8 @@ TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
 TEST_F(CategoryBrowseTest, AnUnreachableServiceGivesAnEmptyResultsPageAfterThreeFetches) {
     sites().script(page_address(0, app::genre_scifi), Script::empty());
     app::handle_category_scifi_click();
-    ASSERT_TRUE(wait_until([] {
-        return app::current_page_state() == PageState::category_results_shown;
-    }));
+    ASSERT_TRUE(
+        wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
     EXPECT_EQ(sites().count_requests(page_address(0, app::genre_scifi)), 3);
     EXPECT_EQ(current_tab(), page(TabPage::tab_results));
     EXPECT_EQ(w().results->count(), 0);

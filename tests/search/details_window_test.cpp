@@ -1,6 +1,7 @@
+#include "app/search/details_window.h"
+
 #include <gtest/gtest.h>
 
-#include "app/search/details_window.h"
 #include "app/search/results.h"
 #include "demo/chapters.h"
 #include "platform/gui/marshal.h"
@@ -14,7 +15,7 @@ namespace featured = demo::featured;
 namespace threads = platform::threads;
 
 class DetailsWindowTest : public SearchPageTest {
-protected:
+  protected:
     // Puts the demo book into the result set as result k (the next one).
     int add_book(int id, const app::Text& author_override = {}) {
         const demo::Book& book = sites().book(id);
@@ -35,8 +36,10 @@ protected:
                 return d && d->window->isShown();
             });
             auto d = app::details_window();
-            if (shown && d) body(*d);
-            else ADD_FAILURE() << "the details window did not show";
+            if (shown && d)
+                body(*d);
+            else
+                ADD_FAILURE() << "the details window did not show";
             if (app::details_window()) app::handle_details_close_click();
         });
         app::handle_result_item_click(k, 0);
@@ -45,7 +48,8 @@ protected:
     }
 
     static bool count_loaded(app::DetailsWindow& d) {
-        return wait_until([&] { return d.chapter_count_label->text() != gbk(u8"共章节数：正在加载中"); });
+        return wait_until(
+            [&] { return d.chapter_count_label->text() != gbk(u8"共章节数：正在加载中"); });
     }
 };
 
@@ -104,7 +108,8 @@ TEST_F(DetailsWindowTest, ALanternBookShowsItsLatestChapterFromTheBookPage) {
     with_window(k, [&](app::DetailsWindow& d) {
         ASSERT_TRUE(count_loaded(d));
         EXPECT_EQ(d.chapter_count_label->text(), gbk(u8"共章节数：11"));
-        ASSERT_TRUE(wait_until([&] { return d.latest_chapter_label->text() != gbk(u8"最新章节：——"); }));
+        ASSERT_TRUE(
+            wait_until([&] { return d.latest_chapter_label->text() != gbk(u8"最新章节：——"); }));
         EXPECT_EQ(d.latest_chapter_label->text(), gbk(u8"最新章节：") + latest);
     });
 }
@@ -153,9 +158,8 @@ TEST_F(DetailsWindowTest, ClosingAtAnyMomentOfTheLookupsLeavesNothingRunning) {
 TEST_F(DetailsWindowTest, EveryOpeningStartsFromTheForm) {
     const int k = add_book(featured::a_11);
     with_window(k, [&](app::DetailsWindow& d) { d.download_button->setText(gbk(u8"已下载")); });
-    with_window(k, [&](app::DetailsWindow& d) {
-        EXPECT_EQ(d.download_button->text(), gbk(u8"下载"));
-    });
+    with_window(
+        k, [&](app::DetailsWindow& d) { EXPECT_EQ(d.download_button->text(), gbk(u8"下载")); });
 }
 
 }  // namespace

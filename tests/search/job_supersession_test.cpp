@@ -24,17 +24,19 @@ using app::PageState;
 using app::TabPage;
 namespace featured = demo::featured;
 
-constexpr int page(TabPage tab) { return static_cast<int>(tab); }
+constexpr int page(TabPage tab) {
+    return static_cast<int>(tab);
+}
 constexpr int slow_ms = 1500;
 
 std::string page_address(int page_index, int genre) {
-    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) + "&s=" +
-           app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
+    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) +
+           "&s=" + app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
            app::encoded_genre_text(genre);
 }
 
 class JobSupersessionTest : public SearchPageTest {
-protected:
+  protected:
     std::vector<app::Text> genre_titles(int genre, int page_index) {
         std::vector<app::Text> expected;
         for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
@@ -45,9 +47,10 @@ protected:
     // The genre page is listed, shown and its list filled.
     bool wait_for_page(int genre, int page_index) {
         return wait_until([&] {
-            return titles() == genre_titles(genre, page_index) &&
-                   app::current_page_state() == PageState::category_results_shown;
-        }) && wait_for_items(static_cast<int>(genre_titles(genre, page_index).size()));
+                   return titles() == genre_titles(genre, page_index) &&
+                          app::current_page_state() == PageState::category_results_shown;
+               }) &&
+               wait_for_items(static_cast<int>(genre_titles(genre, page_index).size()));
     }
     bool asked_for(const std::string& address) {
         return wait_until([&] { return sites().count_requests(address) >= 1; });
@@ -96,8 +99,7 @@ TEST_F(JobSupersessionTest, AGenreClickSupersedesAnEarlierListing) {
     settle(slow_ms + 300);
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(app::genre_scifi));
-    const app::Text page_text =
-        platform::gui::clipboard_text();
+    const app::Text page_text = platform::gui::clipboard_text();
     EXPECT_NE(page_text.find(genre_titles(app::genre_scifi, 0).front()), std::string::npos);
 }
 
@@ -135,7 +137,8 @@ TEST_F(JobSupersessionTest, ANextPagePressSupersedesAnEarlierPageLoad) {
 
 TEST_F(JobSupersessionTest, TheBackButtonAbandonsAPageStillLoading) {
     app::handle_category_wuxia_click();
-    ASSERT_TRUE(wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
+    ASSERT_TRUE(
+        wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
     sites().script(page_address(1, app::genre_wuxia), Script::delayed(slow_ms));
     app::handle_next_page_press();
     ASSERT_TRUE(asked_for(page_address(1, app::genre_wuxia)));
@@ -165,9 +168,10 @@ TEST_F(JobSupersessionTest, AnEarlierJobsWorkerIsRefusedEveryChange) {
         while (!go) std::this_thread::yield();
         refused += app::append_result({"c", "b", "old", "i", "a", "l"}) ? 0 : 1;
         app::clear_results();
-        refused += app::run_on_gui_for_job(app::job_of_this_thread(), [] {
-            app::set_page_state(PageState::category_running);
-        }) ? 0 : 1;
+        refused += app::run_on_gui_for_job(app::job_of_this_thread(),
+                                           [] { app::set_page_state(PageState::category_running); })
+                       ? 0
+                       : 1;
         refused += app::start_job_worker(app::job_of_this_thread(), [] {}) == 0 ? 1 : 0;
     });
     ASSERT_NE(worker, 0);

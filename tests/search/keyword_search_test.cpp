@@ -1,9 +1,10 @@
+#include "app/search/keyword_search.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/search/keyword_search.h"
 #include "app/search/navigation.h"
 #include "app/search/results.h"
 #include "app/search/search_addresses.h"
@@ -18,10 +19,12 @@ using app::PageState;
 using app::TabPage;
 namespace featured = demo::featured;
 
-constexpr int page(TabPage tab) { return static_cast<int>(tab); }
+constexpr int page(TabPage tab) {
+    return static_cast<int>(tab);
+}
 
 class KeywordSearchTest : public SearchPageTest {
-protected:
+  protected:
     std::vector<app::Text> latest_chapters() const {
         std::lock_guard lock(app::result_set_lock);
         return app::result_latest_chapters;
@@ -102,10 +105,12 @@ TEST_F(KeywordSearchTest, TheKeywordGoesOutAsGbkPercentEncoding) {
     }
     const auto requested = sites().requested();
     const auto sent = [&](const std::string& prefix) {
-        return std::count(requested.begin(), requested.end(), prefix + encoded + "&click=1&s=" +
-                          (prefix.find("inkpond") != std::string::npos
-                               ? app::settings::search_engine_id_a
-                               : app::settings::search_engine_id_b) + "&nsid=");
+        return std::count(
+            requested.begin(), requested.end(),
+            prefix + encoded + "&click=1&s=" +
+                (prefix.find("inkpond") != std::string::npos ? app::settings::search_engine_id_a
+                                                             : app::settings::search_engine_id_b) +
+                "&nsid=");
     };
     EXPECT_EQ(sent("search.inkpond.test/cse/search?q="), 1);
     EXPECT_EQ(sent("cse.sitesearch.test/cse/search?q="), 1);

@@ -1,6 +1,7 @@
+#include "app/search/navigation.h"
+
 #include <gtest/gtest.h>
 
-#include "app/search/navigation.h"
 #include "app/search/results.h"
 #include "tests/search/search_fixture.h"
 
@@ -10,7 +11,9 @@ namespace {
 using app::PageState;
 using app::TabPage;
 
-constexpr int page(TabPage tab) { return static_cast<int>(tab); }
+constexpr int page(TabPage tab) {
+    return static_cast<int>(tab);
+}
 
 std::vector<bool> visible_bars() {
     std::vector<bool> bars;
@@ -37,7 +40,8 @@ TEST_F(NavigationTest, EachHoverShowsItsBarAndThePageThatPageStateCallsFor) {
         TabPage shown;
     };
     const Case cases[] = {
-        {app::handle_side_bookshelf_hover, 0, PageState::search_results_shown, TabPage::tab_bookshelf},
+        {app::handle_side_bookshelf_hover, 0, PageState::search_results_shown,
+         TabPage::tab_bookshelf},
         {app::handle_side_about_hover, 4, PageState::category_running, TabPage::tab_about},
         {app::handle_side_search_hover, 1, PageState::idle, TabPage::tab_search},
         {app::handle_side_search_hover, 1, PageState::search_results_shown, TabPage::tab_results},
@@ -45,9 +49,11 @@ TEST_F(NavigationTest, EachHoverShowsItsBarAndThePageThatPageStateCallsFor) {
         {app::handle_side_search_hover, 1, PageState::category_results_shown, TabPage::tab_search},
         {app::handle_side_search_hover, 1, PageState::category_running, TabPage::tab_search},
         {app::handle_side_category_hover, 2, PageState::idle, TabPage::tab_categories},
-        {app::handle_side_category_hover, 2, PageState::category_results_shown, TabPage::tab_results},
+        {app::handle_side_category_hover, 2, PageState::category_results_shown,
+         TabPage::tab_results},
         {app::handle_side_category_hover, 2, PageState::category_running, TabPage::tab_loading},
-        {app::handle_side_category_hover, 2, PageState::search_results_shown, TabPage::tab_categories},
+        {app::handle_side_category_hover, 2, PageState::search_results_shown,
+         TabPage::tab_categories},
         {app::handle_side_category_hover, 2, PageState::search_running, TabPage::tab_categories},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@ namespace {
 using app::PageState;
 
 class ResultListTest : public SearchPageTest {
-protected:
+  protected:
     std::vector<app::Text> cover_urls() const {
         std::lock_guard lock(app::result_set_lock);
         return app::result_cover_urls;
@@ -24,7 +24,8 @@ protected:
     QImage expected_cover(const std::string& address) {
         platform::gui::ImageGroup group;
         group.create(110, 150);
-        return platform::gui::image_for_handle(group.handle(group.load(sites().demo_body(address))));
+        return platform::gui::image_for_handle(
+            group.handle(group.load(sites().demo_body(address))));
     }
     QImage shown_cover(int item) {
         return platform::gui::image_for_handle(w().results->partValue(item, 1));
@@ -37,9 +38,8 @@ protected:
         }
         script(covers);
         app::handle_category_history_click();
-        ASSERT_TRUE(wait_until([] {
-            return app::current_page_state() == PageState::category_results_shown;
-        }));
+        ASSERT_TRUE(wait_until(
+            [] { return app::current_page_state() == PageState::category_results_shown; }));
         ASSERT_TRUE(wait_for_items(static_cast<int>(covers.size())));
     }
 };

@@ -11,14 +11,22 @@ namespace {
 std::string hit(const std::string& n, bool with_latest) {
     std::string h =
         "<div class=\"result-game-item-pic\">\r\n"
-        "  <a cpos=\"img\" href=\"http://book/" + n + "/\" style=\"width:110px;height:150px;\">\r\n"
-        "    <img src=\"http://img/" + n + ".jpg\" alt=\"t\">\r\n"
+        "  <a cpos=\"img\" href=\"http://book/" +
+        n +
+        "/\" style=\"width:110px;height:150px;\">\r\n"
+        "    <img src=\"http://img/" +
+        n +
+        ".jpg\" alt=\"t\">\r\n"
         "  </a>\r\n"
-        "<h3><a cpos=\"title\" href=\"http://book/" + n + "/\" title=\"Title " + n +
+        "<h3><a cpos=\"title\" href=\"http://book/" +
+        n + "/\" title=\"Title " + n +
         "\" target=\"_blank\">\r\n<span>Title</span></a></h3>\r\n"
-        "<p class=\"result-game-item-desc\">Intro <em>" + n + "</em></p>\r\n"
+        "<p class=\"result-game-item-desc\">Intro <em>" +
+        n +
+        "</em></p>\r\n"
         "<p><span class=\"preBold\">author:</span>\r\n"
-        "<span>\r\n   Author " + n + "\r\n  </span>\r\n</p>\r\n";
+        "<span>\r\n   Author " +
+        n + "\r\n  </span>\r\n</p>\r\n";
     if (with_latest) {
         h += "<a cpos=\"newchapter\" href=\"http://book/" + n +
              "/9.html\" target=\"_blank\">Chapter " + n + "</a>\r\n";

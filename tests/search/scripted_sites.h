@@ -30,7 +30,7 @@ struct Script {
 };
 
 class ScriptedSites {
-public:
+  public:
     ScriptedSites();
     ~ScriptedSites();
     ScriptedSites(const ScriptedSites&) = delete;
@@ -47,7 +47,7 @@ public:
     // The page or bytes the demo serves at that address (no script applied).
     std::string demo_body(const std::string& address);
 
-private:
+  private:
     demo::HttpResponse answer(const demo::HttpRequest& request);
 
     demo::DemoSites sites_;

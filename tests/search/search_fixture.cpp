@@ -24,9 +24,13 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
     return true;
 }
 
-void settle(int ms) { threads::wait_with_events(ms); }
+void settle(int ms) {
+    threads::wait_with_events(ms);
+}
 
-std::string gbk_of(const std::string& utf8) { return platform::text::utf8_to_gbk(utf8); }
+std::string gbk_of(const std::string& utf8) {
+    return platform::text::utf8_to_gbk(utf8);
+}
 
 void SearchPageTest::SetUp() {
     home_ = std::make_unique<test_support::TempHome>();

@@ -28,7 +28,7 @@ void settle(int ms);
 std::string gbk_of(const std::string& utf8);
 
 class SearchPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -45,7 +45,7 @@ protected:
     // Waits for the result list to hold n items with their texts and the list to be refreshed.
     bool wait_for_items(int n, int timeout_ms = 10000);
 
-private:
+  private:
     std::unique_ptr<test_support::TempHome> home_;
     std::unique_ptr<ScriptedSites> sites_;
     app::MainWindow* window_ = nullptr;

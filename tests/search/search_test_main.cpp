@@ -15,14 +15,14 @@ __attribute__((weak)) void handle_download_button_click() {}
 namespace {
 
 class GuiEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         platform::net::global_init();
         application_ = std::make_unique<platform::gui::Application>();
     }
     void TearDown() override { application_.reset(); }
 
-private:
+  private:
     std::unique_ptr<platform::gui::Application> application_;
 };
 
