@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/download/site_families.h"
+#include "webaccess/text_tools.h"
 
 namespace {
 
@@ -49,6 +50,23 @@ void BM_RemoveTagsBySize(benchmark::State& state) {
     state.counters["tags"] = tags;
 }
 BENCHMARK(BM_RemoveTagsBySize)->RangeMultiplier(4)->Range(16 << 10, 1 << 20);
+
+// For comparison: counting the spans, then removing the leftmost one that many times. Each
+// removal copies the rest of the text, so the cost grows with the square of the size.
+void BM_RemoveTagsOneByOne(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+    std::string text;
+    while (text.size() < bytes) text += "<b>\xCE\xC4\xD7\xD6 text ";
+    for (auto _ : state) {
+        webaccess::TextArray items;
+        const int spans = webaccess::extract_all_between(text, "<", ">", items);
+        std::string result = text;
+        for (int i = 0; i < spans; ++i) result = webaccess::remove_first_span(result, "<", ">");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RemoveTagsOneByOne)->RangeMultiplier(4)->Range(16 << 10, 256 << 10);
 
 void BM_CleanFamilyA1MiB50kTags(benchmark::State& state) {
     std::string body;

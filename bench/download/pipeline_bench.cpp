@@ -72,7 +72,8 @@ DownloadRun download(const Text& book_url, const Text& title_gbk) {
     const auto end = std::chrono::steady_clock::now();
     while (platform::threads::running_worker_count() > 0) platform::threads::wait_with_events(5);
     app::download::set_status_observer({});
-    w.window->destroy();
+    // The window stays (destroying the main window ends the program); the next run builds its
+    // own.
     app::free_globals();
     return {std::chrono::duration<double>(end - start).count(), final_status};
 }

@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/main_window_setup.h"
+#include "app/search/details_window.h"
 #include "app/settings/download_folder.h"
 #include "demo/chapters.h"
 #include "platform/files/ini_profile.h"
@@ -374,6 +375,56 @@ TEST_F(PipelineTest, EarlierFileOfTheSameNameIsReplacedWhole) {
     }
     queue_book(book);
     ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+// The details window's download button queues the book the window shows, with its cover, title
+// and author, even when the result set is replaced while the window is open; a second click
+// changes nothing.
+TEST_F(PipelineTest, DownloadButtonQueuesTheShownBookOnce) {
+    const demo::Book& book = demo().book(featured::b_11);
+    const demo::Book& other = demo().book(featured::a_30);
+    {
+        std::lock_guard lock(result_set_lock);
+        result_cover_urls.push_back(book.cover_url());
+        result_book_urls.push_back(book.book_url());
+        result_titles.push_back(book.title_gbk);
+        result_intros.push_back("intro");
+        result_authors.push_back(platform::text::utf8_to_gbk(book.author));
+        result_latest_chapters.push_back("latest");
+    }
+    Text caption_after_clicks;
+    std::function<void()> click_when_shown = [&] {
+        const std::shared_ptr<DetailsWindow> d = details_window();
+        if (!d || !d->window->isShown() || d->book_url.empty()) {
+            platform::gui::post_to_gui(click_when_shown);
+            return;
+        }
+        {
+            std::lock_guard lock(result_set_lock);  // a new search replaced the results
+            result_book_urls[0] = other.book_url();
+        }
+        d->download_button->click();
+        d->download_button->click();
+        caption_after_clicks = d->download_button->text();
+        handle_details_close_click();
+    };
+    platform::gui::post_to_gui(click_when_shown);
+    handle_result_item_click(1, 1);  // returns once the window is closed
+
+    EXPECT_EQ(caption_after_clicks, gbk::button_downloaded);
+    MainWindow& w = *main_window();
+    ASSERT_EQ(w.bookshelf->count(), 1);
+    EXPECT_FALSE(w.hint->isVisible());
+    EXPECT_TRUE(w.bookshelf->isVisible());
+    EXPECT_EQ(w.bookshelf->partText(1, 2), Text(gbk::title_label) + book.title_gbk);
+    EXPECT_EQ(w.bookshelf->partText(1, 3),
+              platform::text::utf8_to_gbk("作者：") + platform::text::utf8_to_gbk(book.author));
+    EXPECT_TRUE(w.bookshelf->partHasImage(1, 1));
+    EXPECT_EQ(w.download_queue->count(), 1);
+    EXPECT_EQ(w.download_queue->item(0), book.book_url());
+    ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(last_status(1), done);
     EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
 }
 
