@@ -50,6 +50,7 @@ std::shared_ptr<gui::Button> make_genre_button(MainWindow& w, std::u8string_view
                                                void (*handler)()) {
     auto button = w.window->add<gui::Button>(gbk(name), place, on_page(w, 4));
     button->setText(gbk(caption));
+    button->setFont(ui_font(16));
     button->onClicked(handler);
     return button;
 }
@@ -96,13 +97,16 @@ void build_form(MainWindow& w) {
     // Page 2: keyword search.
     w.keyword_box = window.add<gui::EditBox>(gbk(u8"编辑框1"), {112, 40, 379, 30}, on_page(w, 2));
     w.search_button = window.add<gui::Button>(gbk(u8"搜索"), {491, 40, 57, 30}, on_page(w, 2));
+    w.keyword_box->setFont(ui_font(16));
     w.search_button->setText(gbk(u8"搜索"));
+    w.search_button->setFont(ui_font(14));
     w.search_button->onClicked(handle_search_button_click);
 
     // Page 3: settings.
     w.folder_label = make_label(window, u8"标签EX1", {47, 43, 144, 48}, u8"小说下载路径：", 16,
                                 on_page(w, 3));
     w.folder_box = window.add<gui::EditBox>(gbk(u8"编辑框2"), {181, 52, 314, 29}, on_page(w, 3));
+    w.folder_box->setFont(ui_font(14));
     w.browse_folder = window.add<gui::Picture>(gbk(u8"打开浏览框"), {500, 52, 30, 29},
                                                on_page(w, 3));
     w.browse_folder->setPicture(browse_folder_png());

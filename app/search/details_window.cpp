@@ -37,7 +37,7 @@ std::shared_ptr<gui::Label> make_caption(DetailsWindow& d, std::u8string_view na
                                          std::u8string_view text) {
     auto label = d.window->add<gui::Label>(gbk(name), place, {d.background.get()});
     label->setText(gbk(text));
-    label->setFont(caption_font(12));
+    label->setFont(caption_font(16));
     label->setTextColor(caption_colour);
     return label;
 }
@@ -72,7 +72,7 @@ std::shared_ptr<DetailsWindow> DetailsWindow::build() {
 
     d->download_button = window.add<gui::Button>(gbk(u8"超级按钮1"), {0, 308, 512, 52}, inside);
     d->download_button->setText(gbk(u8"下载"));
-    d->download_button->setFont(caption_font(16));
+    d->download_button->setFont(caption_font(20));
     d->download_button->onClicked(handle_download_button_click);
 
     d->title_label = make_caption(*d, u8"书名", {160, 24, 280, 24}, u8"书名：");

@@ -69,7 +69,7 @@ QFont make_font(const Font& font) {
         result.setFamilies({sans});
     }
     if (font.bold) result.setWeight(QFont::Bold);
-    result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size * 4.0 / 3.0))));
+    result.setPixelSize(std::max(1, font.size));
     return result;
 }
 

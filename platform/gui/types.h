@@ -25,8 +25,8 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// A font as the forms give it: face name (GBK) and size in points at 96 dpi (drawn with a pixel
-// size of size * 4 / 3, so layouts do not depend on the screen's dpi). "微软雅黑 Light" and
+// A font as the forms give it: face name (GBK) and size in pixels (the forms' layouts space
+// their lines by these sizes, so they are not scaled by the screen's dpi). "微软雅黑 Light" and
 // "宋体" are drawn with installed Noto CJK faces.
 struct Font {
     Text face;

@@ -56,7 +56,7 @@ class FrameWidget : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillRect(rect(), bar_colour);
         painter.setPen(Qt::white);
-        painter.setFont(make_font({{}, 10, false}));
+        painter.setFont(make_font({{}, 14, false}));
         const int buttons_left = first_button_left();
         painter.drawText(QRect(10, 0, std::max(0, buttons_left - 10), bar_height),
                          Qt::AlignVCenter | Qt::AlignLeft, to_qstring(settings_->title));

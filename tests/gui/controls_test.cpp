@@ -68,7 +68,7 @@ TEST_F(Controls, LabelPropertiesFromAWorkerReachTheWidget) {
     auto* widget = qobject_cast<QLabel*>(label->widget());
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->text(), QStringLiteral(u"我的下载"));
-    EXPECT_EQ(widget->font().pixelSize(), 24);  // 18 pt at 96 dpi
+    EXPECT_EQ(widget->font().pixelSize(), 18);
     EXPECT_TRUE(widget->font().families().contains(QStringLiteral("Noto Sans CJK SC")));
 }
 
