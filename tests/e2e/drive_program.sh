@@ -84,6 +84,24 @@ wait_for_book() {
   echo "book file of $title matches ($(stat -c %s "$file") bytes)"
 }
 
+# Types text into the focused edit box as a person would, then reads it back through the
+# clipboard (select all, copy) and types again when a key was lost: xdotool types a CJK
+# character by remapping a spare key, which can race with the program under load.
+type_into_focused_box() {
+  local text=$1 typed=""
+  for _ in 1 2 3 4 5; do
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 80 "$text"
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.3
+    typed=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$typed" = "$text" ] && return 0
+    echo "typed \"$typed\" instead of \"$text\"; typing again"
+  done
+  fail "could not type $text"
+}
+
 wait_for_window
 sleep 1
 shot 01-started
@@ -96,8 +114,7 @@ title1=$(sed -n 1p "$work/book1.info")
 move $(side 81)                                       # hover "搜索"
 shot 02-search-page
 click $((tab_x + 112 + 150)) $((tab_y + 40 + 15))     # the keyword box
-xdotool type --delay 40 "$title1"
-sleep 0.3
+type_into_focused_box "$title1"
 shot 03-keyword-typed
 click $((tab_x + 491 + 28)) $((tab_y + 40 + 15))      # "搜索"
 sleep 3
