@@ -29,13 +29,17 @@ Text chapter_title(int chapter) {
 }
 
 // Writes the chapters held by one buffer, chapter `first` onwards; a buffer shorter than its
-// run (a worker that never started) gives those chapters empty texts.
-void write_buffer(download::BookFileWriter& file, const gui::DataList* buffer, int first,
+// run (a worker that never started) gives those chapters empty texts. False once a write failed
+// or the writer was asked to stop (the program ends): the unfinished file is then dropped and an
+// earlier file of the name stays.
+bool write_buffer(download::BookFileWriter& file, const gui::DataList* buffer, int first,
                   int count) {
     for (int j = 0; j < count; ++j) {
+        if (platform::threads::stop_requested()) return false;
         const Text text = buffer ? buffer->item(j) : Text();
-        file.write(download::chapter_piece(chapter_title(first + j), text));
+        if (!file.write(download::chapter_piece(chapter_title(first + j), text))) return false;
     }
+    return true;
 }
 
 bool write_chapters(const std::filesystem::path& target) {
@@ -44,12 +48,13 @@ bool write_chapters(const std::filesystem::path& target) {
     const int per_worker = chapters_per_worker;
     const int workers = static_cast<int>(worker_count.load());
     download::BookFileWriter file(target);
-    write_buffer(file, w.remainder_buffer.get(), 1, remainder);
-    for (int worker = 1; worker <= workers; ++worker) {
+    bool whole = write_buffer(file, w.remainder_buffer.get(), 1, remainder);
+    for (int worker = 1; whole && worker <= workers; ++worker) {
         const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker]);
-        write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1, per_worker);
+        whole = write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1,
+                             per_worker);
     }
-    return file.commit();
+    return whole && file.commit();
 }
 
 void clear_buffers() {

@@ -12,6 +12,7 @@
 #include "app/download/download_texts.h"
 #include "app/download/progress_text.h"
 #include "app/download/progress_writer.h"
+#include "app/download/worker_planning.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/main_window_setup.h"
@@ -426,6 +427,23 @@ TEST_F(PipelineTest, DownloadButtonQueuesTheShownBookOnce) {
     ASSERT_TRUE(run_until_final(1));
     EXPECT_EQ(last_status(1), done);
     EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+// plan_workers leaves every value of the plan in the globals, so nothing of a longer book's plan
+// carries over to a shorter one.
+TEST(PlanWorkers, WritesTheWholePlanForEveryBook) {
+    plan_workers(1501);
+    EXPECT_EQ(worker_count, 300);
+    EXPECT_EQ(remainder_chapters, 1);
+    EXPECT_EQ(chapters_per_worker, 5);
+    plan_workers(5);
+    EXPECT_EQ(worker_count, 0);
+    EXPECT_EQ(remainder_chapters, 5);
+    EXPECT_EQ(chapters_per_worker, 5);
+    plan_workers(0);
+    EXPECT_EQ(worker_count, 0);
+    EXPECT_EQ(remainder_chapters, 0);
+    EXPECT_EQ(chapters_per_worker, 0);
 }
 
 // The tick by hand: the row's text and bar for a count, and nothing more until every chapter
