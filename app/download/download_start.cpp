@@ -49,9 +49,12 @@ bool begin_book() {
     download::show_current_book_status(Text(download::gbk::status_started));
     download::plan_workers(chapters_total);
     platform::threads::pump_events();
-    download::start_chapter_workers(family);
-    // Set only once every worker is started, so the first tick sees the final total.
+    // The total is final, so the timer may tick while the workers are still being started
+    // (no tick can see every chapter counted before each worker has run or been counted
+    // missing). Starting 301 threads can take a noticeable fraction of a second on a busy
+    // machine; the one-second ticks then keep step with the first chapters, not the last start.
     w->progress_timer->setPeriod(progress_period_ms);
+    download::start_chapter_workers(family);
     return true;
 }
 
