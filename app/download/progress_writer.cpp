@@ -68,6 +68,12 @@ void clear_buffers() {
     }
 }
 
+void show_progress(MainWindow& w, int row, int downloaded, double total) {
+    if (total == 0) return;  // a book without chapters shows no percentage
+    download::show_book_status(row, download::progress_status_text(downloaded, total));
+    w.bookshelf->setPartValue(row, 4, download::progress_bar_value(downloaded, total));
+}
+
 }  // namespace
 
 void handle_progress_timer_tick() {
@@ -76,12 +82,11 @@ void handle_progress_timer_tick() {
     const int downloaded = chapters_downloaded;
     const double total = chapters_total;
     const int row = queue_position + 1;
-    if (total != 0) {
-        download::show_book_status(row, download::progress_status_text(downloaded, total));
-        w->bookshelf->setPartValue(row, 4, download::progress_bar_value(downloaded, total));
-    }
+    show_progress(*w, row, downloaded, total);
     const int counted = chapters_downloaded;
     if (std::fabs(counted - total) > 1e-7) return;
+    // The last chapters came in while the row was being updated: the book ends showing 100%.
+    if (counted != downloaded) show_progress(*w, row, counted, total);
     w->progress_timer->setPeriod(0);
     chapters_downloaded = 0;
     if (platform::threads::start_worker_thread(write_book_file_thread) == 0) {
