@@ -27,7 +27,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A display of our own.
+# A display of our own (the test runner may have chosen Qt's offscreen platform for the others).
+unset QT_QPA_PLATFORM
 display_number=$((90 + RANDOM % 800))
 export DISPLAY=:$display_number
 Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
