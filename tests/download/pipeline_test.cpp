@@ -226,12 +226,21 @@ TEST_F(PipelineTest, RetriedChaptersAllArrive) {
         demo().sites().set_fault(book.chapter_url(n), demo::Fault::drop);
         failing[without_scheme(book.chapter_url(n))] = 1;
     }
-    // Lifts each fault once its chapter was asked for often enough.
+    // Lifts each fault once its chapter was asked for often enough. A request is logged just
+    // before its fault is looked up, so the lift waits a little: the failing answer goes out
+    // first, and the next attempt comes at least 200 ms later.
     std::atomic<bool> stop{false};
     std::thread lifter([&] {
+        using Clock = std::chrono::steady_clock;
+        std::map<std::string, Clock::time_point> asked_enough;
         while (!stop) {
             for (auto& [address, count] : failing) {
-                if (count > 0 && requests_for(address) >= count) {
+                if (count == 0) continue;
+                if (!asked_enough.count(address) && requests_for(address) >= count) {
+                    asked_enough[address] = Clock::now();
+                }
+                if (asked_enough.count(address) &&
+                    Clock::now() - asked_enough[address] > std::chrono::milliseconds(60)) {
                     demo().sites().set_fault(address, demo::Fault::none);
                     count = 0;
                 }
