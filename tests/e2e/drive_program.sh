@@ -103,6 +103,20 @@ type_into_focused_box() {
   fail "could not type $text"
 }
 
+# Clicks the first result until its details window ("简介") is open: the list may still be
+# loading when the pointer first gets there.
+open_first_result() {
+  for _ in $(seq 1 20); do
+    alive
+    click $((tab_x + 55)) $((tab_y + 27 + 80))
+    for _ in $(seq 1 10); do
+      xdotool search --name "^简介$" >/dev/null 2>&1 && { sleep 0.5; return 0; }
+      sleep 0.2
+    done
+  done
+  fail "the details window did not open"
+}
+
 wait_for_window
 sleep 1
 shot 01-started
@@ -122,8 +136,7 @@ sleep 3
 shot 04-search-results
 alive
 
-click $((tab_x + 55)) $((tab_y + 27 + 80))            # the first result's cover
-sleep 2
+open_first_result                                     # the first result's cover
 shot 05-details-window
 # The details window opens at the pointer less (260, 180).
 px=$((tab_x + 55)) py=$((tab_y + 27 + 80))
@@ -155,8 +168,7 @@ sleep 3
 shot 11-genre-page-3
 alive
 
-click $((tab_x + 55)) $((tab_y + 27 + 80))            # the first result of page 3
-sleep 2
+open_first_result                                     # the first result of page 3
 shot 12-details-window
 click $((dx + 256)) $((dy + 308 + 26))                # "下载"
 sleep 0.5
