@@ -17,25 +17,8 @@ namespace {
 using app::PageState;
 using app::TabPage;
 
-constexpr int page(TabPage tab) {
-    return static_cast<int>(tab);
-}
-
-std::string page_address(int page_index, int genre) {
-    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) +
-           "&s=" + app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
-           app::encoded_genre_text(genre);
-}
-
 class CategoryBrowseTest : public SearchPageTest {
   protected:
-    std::vector<app::Text> genre_titles(int genre, int page_index) {
-        std::vector<app::Text> expected;
-        for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
-            expected.push_back(book->title_gbk);
-        }
-        return expected;
-    }
     bool wait_for_listing() {
         return wait_until(
                    [] { return app::current_page_state() == PageState::category_results_shown; }) &&
@@ -69,7 +52,7 @@ TEST_F(CategoryBrowseTest, EachGenreAsksForItsFirstPageWithItsOwnFilter) {
         EXPECT_TRUE(w().next_page->isVisible());
 
         ASSERT_TRUE(wait_for_listing());
-        EXPECT_EQ(sites().count_requests(page_address(0, c.genre)), 1);
+        EXPECT_EQ(sites().count_requests(genre_page_address(0, c.genre)), 1);
         EXPECT_EQ(current_tab(), page(TabPage::tab_results));
         EXPECT_EQ(titles(), genre_titles(c.genre, 0));
         EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(c.genre));
@@ -81,7 +64,7 @@ TEST_F(CategoryBrowseTest, TheClipboardHoldsTheGenrePage) {
     app::handle_category_history_click();
     ASSERT_TRUE(wait_for_listing());
     const app::Text served =
-        webaccess::http_request_text("http://" + page_address(0, app::genre_history));
+        webaccess::http_request_text("http://" + genre_page_address(0, app::genre_history));
     ASSERT_FALSE(served.empty());
     EXPECT_EQ(platform::gui::clipboard_text(), served);
 }
@@ -112,18 +95,18 @@ TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
             return titles() == genre_titles(app::genre_urban, c.requested_index) &&
                    app::current_page_state() == PageState::category_results_shown;
         }));
-        EXPECT_EQ(sites().count_requests(page_address(c.requested_index, app::genre_urban)), 1);
+        EXPECT_EQ(sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)), 1);
         ASSERT_TRUE(wait_for_items(app::result_count()));
         EXPECT_EQ(w().results->count(), 10) << "replaced, not added to";
     }
 }
 
 TEST_F(CategoryBrowseTest, AnUnreachableServiceGivesAnEmptyResultsPageAfterThreeFetches) {
-    sites().script(page_address(0, app::genre_scifi), Script::empty());
+    sites().script(genre_page_address(0, app::genre_scifi), Script::empty());
     app::handle_category_scifi_click();
     ASSERT_TRUE(
         wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
-    EXPECT_EQ(sites().count_requests(page_address(0, app::genre_scifi)), 3);
+    EXPECT_EQ(sites().count_requests(genre_page_address(0, app::genre_scifi)), 3);
     EXPECT_EQ(current_tab(), page(TabPage::tab_results));
     EXPECT_EQ(w().results->count(), 0);
     EXPECT_EQ(w().page_number->text(), "1");
@@ -132,7 +115,7 @@ TEST_F(CategoryBrowseTest, AnUnreachableServiceGivesAnEmptyResultsPageAfterThree
 }
 
 TEST_F(CategoryBrowseTest, APageThatArrivesWhileAnotherPageIsShownLeavesThatPageOnShow) {
-    sites().script(page_address(0, app::genre_wuxia), Script::delayed(300));
+    sites().script(genre_page_address(0, app::genre_wuxia), Script::delayed(300));
     app::handle_category_wuxia_click();
     app::handle_side_bookshelf_hover();
     ASSERT_TRUE(wait_for_listing());

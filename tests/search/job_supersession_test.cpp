@@ -24,26 +24,10 @@ using app::PageState;
 using app::TabPage;
 namespace featured = demo::featured;
 
-constexpr int page(TabPage tab) {
-    return static_cast<int>(tab);
-}
 constexpr int slow_ms = 1500;
-
-std::string page_address(int page_index, int genre) {
-    return "cse.sitesearch.test/cse/search?q=&p=" + std::to_string(page_index) +
-           "&s=" + app::settings::search_engine_id_b + "&flt=genre%3Dgenre%253A" +
-           app::encoded_genre_text(genre);
-}
 
 class JobSupersessionTest : public SearchPageTest {
   protected:
-    std::vector<app::Text> genre_titles(int genre, int page_index) {
-        std::vector<app::Text> expected;
-        for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
-            expected.push_back(book->title_gbk);
-        }
-        return expected;
-    }
     // The genre page is listed, shown and its list filled.
     bool wait_for_page(int genre, int page_index) {
         return wait_until([&] {
@@ -89,9 +73,9 @@ TEST_F(JobSupersessionTest, ASupersededSearchAddsNothingToTheNewerOne) {
 }
 
 TEST_F(JobSupersessionTest, AGenreClickSupersedesAnEarlierListing) {
-    sites().script(page_address(0, app::genre_fantasy), Script::delayed(slow_ms));
+    sites().script(genre_page_address(0, app::genre_fantasy), Script::delayed(slow_ms));
     app::handle_category_fantasy_click();
-    ASSERT_TRUE(asked_for(page_address(0, app::genre_fantasy)));
+    ASSERT_TRUE(asked_for(genre_page_address(0, app::genre_fantasy)));
     app::handle_category_scifi_click();
     ASSERT_TRUE(wait_for_page(app::genre_scifi, 0));
 
@@ -104,9 +88,9 @@ TEST_F(JobSupersessionTest, AGenreClickSupersedesAnEarlierListing) {
 }
 
 TEST_F(JobSupersessionTest, AKeywordSearchSupersedesAGenreListing) {
-    sites().script(page_address(0, app::genre_urban), Script::delayed(slow_ms));
+    sites().script(genre_page_address(0, app::genre_urban), Script::delayed(slow_ms));
     app::handle_category_urban_click();
-    ASSERT_TRUE(asked_for(page_address(0, app::genre_urban)));
+    ASSERT_TRUE(asked_for(genre_page_address(0, app::genre_urban)));
     const app::Text keyword = sites().book(featured::case_lower).title_gbk;
     search_for(keyword);
     ASSERT_TRUE(wait_for_items(2));
@@ -121,10 +105,10 @@ TEST_F(JobSupersessionTest, AKeywordSearchSupersedesAGenreListing) {
 TEST_F(JobSupersessionTest, ANextPagePressSupersedesAnEarlierPageLoad) {
     app::handle_category_history_click();
     ASSERT_TRUE(wait_for_page(app::genre_history, 0));
-    sites().script(page_address(1, app::genre_history), Script::delayed(slow_ms));
+    sites().script(genre_page_address(1, app::genre_history), Script::delayed(slow_ms));
 
     app::handle_next_page_press();
-    ASSERT_TRUE(asked_for(page_address(1, app::genre_history)));
+    ASSERT_TRUE(asked_for(genre_page_address(1, app::genre_history)));
     app::handle_next_page_press();
     EXPECT_EQ(w().page_number->text(), "3");
     ASSERT_TRUE(wait_for_page(app::genre_history, 2));
@@ -139,9 +123,9 @@ TEST_F(JobSupersessionTest, TheBackButtonAbandonsAPageStillLoading) {
     app::handle_category_wuxia_click();
     ASSERT_TRUE(
         wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
-    sites().script(page_address(1, app::genre_wuxia), Script::delayed(slow_ms));
+    sites().script(genre_page_address(1, app::genre_wuxia), Script::delayed(slow_ms));
     app::handle_next_page_press();
-    ASSERT_TRUE(asked_for(page_address(1, app::genre_wuxia)));
+    ASSERT_TRUE(asked_for(genre_page_address(1, app::genre_wuxia)));
 
     app::handle_back_click();
     EXPECT_EQ(current_tab(), page(TabPage::tab_categories));

@@ -19,10 +19,6 @@ using app::PageState;
 using app::TabPage;
 namespace featured = demo::featured;
 
-constexpr int page(TabPage tab) {
-    return static_cast<int>(tab);
-}
-
 class KeywordSearchTest : public SearchPageTest {
   protected:
     std::vector<app::Text> latest_chapters() const {

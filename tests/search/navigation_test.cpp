@@ -11,10 +11,6 @@ namespace {
 using app::PageState;
 using app::TabPage;
 
-constexpr int page(TabPage tab) {
-    return static_cast<int>(tab);
-}
-
 std::vector<bool> visible_bars() {
     std::vector<bool> bars;
     for (const app::ControlRef& ref : app::sidebar_bars) {

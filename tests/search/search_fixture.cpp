@@ -6,7 +6,9 @@
 #include "app/main_window_setup.h"
 #include "app/search/keyword_search.h"
 #include "app/search/results.h"
+#include "app/search/search_addresses.h"
 #include "app/search/search_jobs.h"
+#include "app/settings/site_settings.h"
 #include "platform/text/codepage.h"
 #include "platform/threads/workers.h"
 
@@ -30,6 +32,20 @@ void settle(int ms) {
 
 std::string gbk_of(const std::string& utf8) {
     return platform::text::utf8_to_gbk(utf8);
+}
+
+std::string genre_page_address(int page_index, int genre) {
+    return std::string(app::settings::search_host_b) + "/cse/search?q=&p=" +
+           std::to_string(page_index) + "&s=" + app::settings::search_engine_id_b +
+           "&flt=genre%3Dgenre%253A" + app::encoded_genre_text(genre);
+}
+
+std::vector<app::Text> SearchPageTest::genre_titles(int genre, int page_index) {
+    std::vector<app::Text> expected;
+    for (const demo::Book* book : sites().catalogue().genre_page(genre, page_index)) {
+        expected.push_back(book->title_gbk);
+    }
+    return expected;
 }
 
 void SearchPageTest::SetUp() {

@@ -27,6 +27,10 @@ void settle(int ms);
 // The text the program shows for a UTF-8 literal of the demo (GBK).
 std::string gbk_of(const std::string& utf8);
 
+constexpr int page(app::TabPage tab) { return static_cast<int>(tab); }
+// A genre result page as the service is asked for it: host, path and query.
+std::string genre_page_address(int page_index, int genre);
+
 class SearchPageTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -44,6 +48,8 @@ class SearchPageTest : public ::testing::Test {
     void search_for(const app::Text& keyword);
     // Waits for the result list to hold n items with their texts and the list to be refreshed.
     bool wait_for_items(int n, int timeout_ms = 10000);
+    // The GBK titles of a genre page of the demo, in page order.
+    std::vector<app::Text> genre_titles(int genre, int page_index);
 
   private:
     std::unique_ptr<test_support::TempHome> home_;
