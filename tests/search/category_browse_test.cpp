@@ -95,7 +95,8 @@ TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
             return titles() == genre_titles(app::genre_urban, c.requested_index) &&
                    app::current_page_state() == PageState::category_results_shown;
         }));
-        EXPECT_EQ(sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)), 1);
+        EXPECT_EQ(
+            sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)), 1);
         ASSERT_TRUE(wait_for_items(app::result_count()));
         EXPECT_EQ(w().results->count(), 10) << "replaced, not added to";
     }
