@@ -71,13 +71,9 @@ TEST_F(HttpRequestTest, AddressWithoutSchemeIsPlainHttpAndRefersToItselfAsGiven)
 
 TEST_F(HttpRequestTest, HttpsAddressInAnyCaseGoesOverVerifiedTls) {
     const auto& certificates = net_test::test_certificates();
-    ASSERT_TRUE(certificates.ok) << "openssl could not make the test certificates";
-    net_test::LocalHttpServer server(std::make_unique<httplib::SSLServer>(
-        certificates.server_cert.c_str(), certificates.server_key.c_str()));
-    server.routes().Get("/tls", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("secret", "text/plain");
-    });
-    server.start();
+    const auto tls_server = net_test::start_tls_secret_server();
+    ASSERT_TRUE(tls_server) << "openssl could not make the test certificates";
+    net_test::LocalHttpServer& server = *tls_server;
     platform::net::set_extra_ca_file(certificates.ca_file);
     const std::string tail = "://127.0.0.1:" + std::to_string(server.port()) + "/tls";
     EXPECT_EQ(http_request_text("https" + tail), "secret");

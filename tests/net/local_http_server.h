@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/net/runtime.h"
+#include "test_certificates.h"
 
 namespace net_test {
 
@@ -47,5 +48,19 @@ class LocalHttpServer {
     int port_ = -1;
     std::thread thread_;
 };
+
+// A started TLS server with the test certificates that answers "/tls" with "secret"; nullptr
+// when openssl could not make the certificates.
+inline std::unique_ptr<LocalHttpServer> start_tls_secret_server() {
+    const auto& certificates = test_certificates();
+    if (!certificates.ok) return nullptr;
+    auto server = std::make_unique<LocalHttpServer>(std::make_unique<httplib::SSLServer>(
+        certificates.server_cert.c_str(), certificates.server_key.c_str()));
+    server->routes().Get("/tls", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secret", "text/plain");
+    });
+    server->start();
+    return server;
+}
 
 }  // namespace net_test

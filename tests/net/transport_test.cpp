@@ -309,13 +309,9 @@ TEST_F(TransportTest, StopRequestAbortsTheWorkersTransfer) {
 
 TEST_F(TransportTest, TlsVerifiedAgainstTrustedAuthorityOnly) {
     const auto& certificates = net_test::test_certificates();
-    ASSERT_TRUE(certificates.ok) << "openssl could not make the test certificates";
-    net_test::LocalHttpServer server(std::make_unique<httplib::SSLServer>(
-        certificates.server_cert.c_str(), certificates.server_key.c_str()));
-    server.routes().Get("/tls", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("secret", "text/plain");
-    });
-    server.start();
+    const auto tls_server = net_test::start_tls_secret_server();
+    ASSERT_TRUE(tls_server) << "openssl could not make the test certificates";
+    net_test::LocalHttpServer& server = *tls_server;
     const std::uint32_t secure =
         request_flags::reload | request_flags::need_file | request_flags::secure;
     const Call call{.port = server.port(), .path = "/tls", .flags = secure};
