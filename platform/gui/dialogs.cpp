@@ -61,6 +61,10 @@ void show_box_for_worker(const std::shared_ptr<WaitingBox>& waiting, const Text&
 
 void message_box(const Text& text, std::optional<Text> caption) {
     const Text shown_caption = caption.value_or(default_caption());
+    // A worker asked to stop, or one that outlives the end of the program, shows nothing; the
+    // recording hook keeps to that too, so that a test sees what a user would.
+    const bool on_gui_thread = threads::on_gui_thread();
+    if (!on_gui_thread && (!gui_accepts_calls() || threads::stop_requested())) return;
     {
         std::lock_guard lock(hooks_lock);
         if (recording_messages) {
@@ -68,13 +72,12 @@ void message_box(const Text& text, std::optional<Text> caption) {
             return;
         }
     }
-    if (threads::on_gui_thread()) {
+    if (on_gui_thread) {
         QMessageBox box(QMessageBox::NoIcon, to_qstring(shown_caption), to_qstring(text),
                         QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
         return;
     }
-    if (!gui_accepts_calls() || threads::stop_requested()) return;
     auto waiting = std::make_shared<WaitingBox>();
     // Texts cross as GBK bytes; Qt strings are made and dropped on the GUI thread only.
     post_to_gui(

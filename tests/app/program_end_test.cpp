@@ -1,6 +1,9 @@
 // How the program starts and ends: program_entry's whole run, end_program from a worker, exit
 // routines registered twice.
+#include "platform/gui/program_end.h"
+
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -11,9 +14,8 @@
 #include "app/settings/site_settings.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/marshal.h"
-#include "platform/gui/program_end.h"
 #include "platform/gui/image_group.h"
+#include "platform/gui/marshal.h"
 #include "platform/threads/workers.h"
 #include "tests/app/gui_fixture.h"
 
@@ -42,7 +44,7 @@ void reset_routine_record() {
 }
 
 class ProgramEndTest : public app_test::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         reset_routine_record();
@@ -86,7 +88,7 @@ TEST_F(ProgramEndTest, ASecondEndDoesNothing) {
 // program_entry makes its own run time: the fixture leaves the Application out.
 
 class ProgramEntryTest : public app_test::GuiTest {
-protected:
+  protected:
     ProgramEntryTest() : GuiTest(/*with_application=*/false) {}
     void SetUp() override {
         GuiTest::SetUp();
@@ -111,6 +113,42 @@ threads::Handle when_main_window_shows(void (*then)()) {
     });
 }
 
+// Closes the main window once the demo has the connectivity probe in hand (its answer held back
+// by the demo's latency): the probe is cut short by the end of the program.
+void close_when_the_probe_is_in_flight(test_support::DemoProxy& demo) {
+    threads::start_worker_thread([&demo] {
+        const std::string probe = std::string(app::settings::connectivity_probe_host) + "/";
+        while (threads::keep_going()) {
+            const std::vector<std::string> asked = demo.sites().requested_urls();
+            const bool in_flight = std::find(asked.begin(), asked.end(), probe) != asked.end();
+            const bool shown = gui::call_on_gui([] {
+                return app::main_window() != nullptr && app::main_window()->window &&
+                       app::main_window()->window->isShown();
+            });
+            if (in_flight && shown) {
+                gui::post_to_gui([] { app::main_window()->window->destroy(); });
+                return;
+            }
+            threads::wait_with_events(10);
+        }
+    });
+}
+
+TEST_F(ProgramEntryTest, ClosingWhileTheProbeIsAnsweredLateShowsNoMessage) {
+    demo::SiteConfig config;
+    config.latency_ms = 600000;  // held until the demo stops
+    start_demo(config);
+    close_when_the_probe_is_in_flight(demo());
+    EXPECT_EQ(app::program_entry(), 0);
+    // The aborted checks may still be on their way out: what they do then counts too.
+    ASSERT_TRUE(wait_for_workers());
+
+    EXPECT_TRUE(gui::recorded_message_boxes().empty());
+    EXPECT_TRUE(browser_opens().empty());
+    ASSERT_EQ(exits().records().size(), 1u);
+    EXPECT_EQ(exits().records()[0].code, 0);
+}
+
 TEST_F(ProgramEntryTest, ClosingTheMainWindowEndsWithZeroAfterFreeGlobals) {
     start_demo();
     when_main_window_shows([] {
@@ -118,6 +156,7 @@ TEST_F(ProgramEntryTest, ClosingTheMainWindowEndsWithZeroAfterFreeGlobals) {
         app::main_window()->window->destroy();
     });
     EXPECT_EQ(app::program_entry(), 0);
+    ASSERT_TRUE(wait_for_workers());
 
     const auto ended = exits().records();
     ASSERT_EQ(ended.size(), 1u);
@@ -133,6 +172,7 @@ TEST_F(ProgramEntryTest, NoConnectionAtStartEndsTheProgramAfterTheMessage) {
     demo().sites().set_fault(app::settings::connectivity_probe_host + std::string("/"),
                              demo::Fault::empty_body);
     EXPECT_EQ(app::program_entry(), 0);
+    ASSERT_TRUE(wait_for_workers());
 
     const auto boxes = gui::recorded_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -150,6 +190,7 @@ TEST_F(ProgramEntryTest, AnotherVersionAtStartAnnouncesItOpensTheBrowserAndEnds)
     config.update.version = "1.4";
     start_demo(config);
     EXPECT_EQ(app::program_entry(), 0);
+    ASSERT_TRUE(wait_for_workers());
 
     const auto boxes = gui::recorded_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);

@@ -66,15 +66,35 @@ TEST_F(Dialogs, WorkerBoxLeavesTheWindowsUsableAndWaitsForOk) {
     window->destroy();
 }
 
+// A message box that a worker shows, once it is on the screen; nullptr while there is none.
+QMessageBox* visible_message_box() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
 TEST_F(Dialogs, WorkerBoxWaitEndsOnStopRequest) {
     const auto handle = threads::start_worker_thread([] { gui::message_box("stuck"); });
-    threads::wait_with_events(30);
+    ASSERT_TRUE(gui_test::wait_until([] { return visible_message_box() != nullptr; }));
     EXPECT_TRUE(threads::kill_thread(handle));
-    threads::wait_with_events(30);
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMessageBox*>(widget)) {
-            EXPECT_FALSE(widget->isVisible());
-        }
+    EXPECT_TRUE(gui_test::wait_until([] { return visible_message_box() == nullptr; }));
+}
+
+// What a worker asked to stop would show never reaches the screen, and the recording hook
+// keeps to the same rule, so that a test sees what a user would.
+TEST_F(Dialogs, WorkerAskedToStopShowsAndRecordsNothing) {
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "shown");
+        gui::record_message_boxes(recording);
+        const auto handle = threads::start_worker_thread([] {
+            while (threads::keep_going()) threads::wait_with_events(1000);
+            gui::message_box(gbk("无法连接互联网"));
+        });
+        EXPECT_TRUE(threads::kill_thread(handle));
+        threads::pump_events();
+        EXPECT_EQ(visible_message_box(), nullptr);
+        EXPECT_TRUE(gui::recorded_message_boxes().empty());
     }
 }
 
