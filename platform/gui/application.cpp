@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <atomic>
 
+#include "platform/gui/character_locale.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/marshal.h"
 #include "platform/gui/marshal_control.h"
@@ -41,6 +42,8 @@ struct Application::Impl {
 
 Application::Application() : impl_(std::make_unique<Impl>()) {
     impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
+    // QApplication has applied the environment's locale; window titles need UTF-8 under it.
+    use_utf8_character_type();
     QApplication::setQuitOnLastWindowClosed(false);
     threads::mark_gui_thread();
     threads::set_event_pump(pump_gui_events);
