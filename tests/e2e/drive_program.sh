@@ -27,6 +27,11 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# xdotool and xclip type and read the Chinese texts in the locale's encoding: they get UTF-8.
+# The program gets no locale at all, as in a bare container or an ssh session.
+export LC_ALL=C.UTF-8
+unset LANG LANGUAGE LC_CTYPE
+
 # A display of our own (the test runner may have chosen Qt's offscreen platform for the others).
 unset QT_QPA_PLATFORM
 display_number=$((90 + RANDOM % 800))
@@ -49,7 +54,7 @@ done
 export http_proxy=http://127.0.0.1:$port HTTP_PROXY=http://127.0.0.1:$port
 unset no_proxy NO_PROXY
 
-"$program" >"$out/program.log" 2>&1 &
+env -u LC_ALL "$program" >"$out/program.log" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
 
