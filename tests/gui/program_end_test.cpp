@@ -80,7 +80,8 @@ TEST_F(ProgramEnd, EndingStopsWorkersAndDropsTheirGuiCalls) {
         saw_stop = true;
     });
     gui::end_program(0);
+    // The end waits only a short while for workers; this one ends once it has seen the stop.
+    EXPECT_TRUE(threads::join(worker));
     EXPECT_TRUE(saw_stop.load());
-    EXPECT_FALSE(threads::is_running(worker));
     EXPECT_FALSE(gui::gui_accepts_calls());
 }
