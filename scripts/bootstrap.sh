@@ -6,7 +6,7 @@ packages=(
   cmake g++ ninja-build pkg-config git
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev ca-certificates libssl-dev openssl
+  libcurl4-openssl-dev curl ca-certificates libssl-dev openssl
   libpcre2-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
