@@ -79,7 +79,8 @@ TEST(ResultPattern, AnOddHitBeforeAFooterKeepsEveryGoodHit) {
     const std::string page = page_with_an_odd_hit_and_a_footer();
     ASSERT_GT(page.size(), 10'000u);
     const auto run =
-        platform::regex::CompiledPattern::compile(app::result_pattern, {true, true, true})->run(page);
+        platform::regex::CompiledPattern::compile(app::result_pattern, {true, true, true})
+            ->run(page);
     ASSERT_TRUE(run);
     EXPECT_TRUE(run->cut_short()) << "the page no longer drives the engine into a limit";
     webaccess::RegexObject regex;

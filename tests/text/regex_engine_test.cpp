@@ -141,10 +141,16 @@ TEST(RegexEngine, LimitEndsTheRunAndKeepsTheMatchesBeforeIt) {
     const Case cases[] = {
         {"nested repeats", "(a+)+b", string(40, 'a') + "!b", {}, {}},
         {"nested words to the end", "^(\\w+\\s?)*$", string(5000, 'a') + "!", {}, {}},
-        {"good matches, then a hopeless tail", "x\\d|(a|aa)+b", "x1 x2 x3 " + string(60, 'a') + "!b",
-         small_steps, {"x1", "x2", "x3"}},
-        {"quadratic scan over the budget", "<li>([\\s\\S]*?)</li>(?=X|Z)\\w", quadratic,
-         short_budget, {}},
+        {"good matches, then a hopeless tail",
+         "x\\d|(a|aa)+b",
+         "x1 x2 x3 " + string(60, 'a') + "!b",
+         small_steps,
+         {"x1", "x2", "x3"}},
+        {"quadratic scan over the budget",
+         "<li>([\\s\\S]*?)</li>(?=X|Z)\\w",
+         quadratic,
+         short_budget,
+         {}},
     };
     for (const Case& c : cases) {
         const auto compiled = rx::CompiledPattern::compile(c.pattern, kGlobal);
