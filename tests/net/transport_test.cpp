@@ -265,6 +265,22 @@ TEST_F(TransportTest, StalledAnswersFailWithinTheStallLimit) {
     }
 }
 
+// After a burst, a speed averaged over the last seconds stays above a byte a second for a while;
+// the stall limit counts from the last byte all the same, so its own check ends the transfer.
+TEST_F(TransportTest, StallAfterABurstCountsFromTheLastByte) {
+    TransferSettings settings;
+    settings.stall_limit = std::chrono::seconds(1);
+    set_transfer_settings(settings);
+    RawServer server([](const std::string&) {
+        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(20000, 'b'),
+                     true};
+    });
+    const Outcome out = fetch({.port = server.port()});
+    EXPECT_FALSE(out.sent);
+    EXPECT_EQ(out.body, "");
+    EXPECT_EQ(out.error.rfind("stalled", 0), 0u) << out.error;
+}
+
 // A server may drip its answer fast enough for both stall checks; the whole-transfer limit ends
 // such a request as a failure, while an answer that completes within it comes through.
 TEST_F(TransportTest, DrippedAnswerFailsAtTheWholeTransferLimit) {
