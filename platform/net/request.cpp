@@ -82,8 +82,8 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
         return 0;
     }
     if (now - transfer->last_moved < transfer->stall_limit) return 0;
-    transfer->error = "stalled: nothing moved for " +
-                      std::to_string(transfer->stall_limit.count()) + " ms";
+    transfer->error =
+        "stalled: nothing moved for " + std::to_string(transfer->stall_limit.count()) + " ms";
     return 1;
 }
 
