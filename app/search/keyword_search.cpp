@@ -66,7 +66,7 @@ void append_hits(Endpoint endpoint, const Text& page) {
     regex.execute(endpoint == Endpoint::a ? result_pattern_short : result_pattern, page);
     const int matches = regex.match_count();
     for (int i = 1; i <= matches; ++i) {
-        if (regex.submatch_text(i, 3) != read_keyword()) continue;
+        if (!is_keyword_title(regex.submatch_text(i, 3), read_keyword())) continue;
         const SearchResult hit{
             regex.submatch_text(i, 1),
             regex.submatch_text(i, 2),
@@ -89,7 +89,7 @@ void search_site(Endpoint endpoint) {
 
     if (page.empty()) {
         if (start_again(job, endpoint)) return;
-    } else if (platform::text::find(page, title_check_text(read_keyword())) != -1) {
+    } else if (page_names_title(page, read_keyword())) {
         append_hits(endpoint, page);
     }
 

@@ -9,6 +9,7 @@
 #include "app/search/search_jobs.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/image_group.h"
+#include "platform/text/html_entities.h"
 #include "platform/threads/workers.h"
 #include "webaccess/regex_object.h"
 #include "webaccess/win_wrappers.h"
@@ -24,15 +25,22 @@ const Text result_pattern_short =
     R"pattern(150px;">[\s]+<img src="([\s\S]*?)"[\S\s]+?href="([\s\S]*?)"[\s]+title="([\s\S]*?)"[\S\s]+?<p class="result-game-item-desc">([\s\S]*?)</p>[\S\s]+?<span>[\s]+([\s\S]*?)[\s]+</span>[\S\s])pattern";
 
 bool append_result(const SearchResult& result) {
+    // Every field comes from a result page's HTML: the texts and the attribute values alike
+    // mean their characters, not their character references ("&amp;" in an address is "&").
+    using platform::text::decode_html_entities;
+    SearchResult decoded{
+        decode_html_entities(result.cover_url), decode_html_entities(result.book_url),
+        decode_html_entities(result.title),     decode_html_entities(result.intro),
+        decode_html_entities(result.author),    decode_html_entities(result.latest_chapter)};
     const JobToken job = job_of_this_thread();
     std::lock_guard lock(result_set_lock);
     if (!is_current_job(job)) return false;
-    result_cover_urls.push_back(result.cover_url);
-    result_book_urls.push_back(result.book_url);
-    result_titles.push_back(result.title);
-    result_intros.push_back(result.intro);
-    result_authors.push_back(result.author);
-    result_latest_chapters.push_back(result.latest_chapter);
+    result_cover_urls.push_back(std::move(decoded.cover_url));
+    result_book_urls.push_back(std::move(decoded.book_url));
+    result_titles.push_back(std::move(decoded.title));
+    result_intros.push_back(std::move(decoded.intro));
+    result_authors.push_back(std::move(decoded.author));
+    result_latest_chapters.push_back(std::move(decoded.latest_chapter));
     return true;
 }
 

@@ -24,7 +24,9 @@ extern const Text result_pattern;
 // The first five groups only (keyword endpoint A's pages carry no latest chapter).
 extern const Text result_pattern_short;
 
-// Appends one result as one step; refused (false) when the calling thread's job is superseded.
+// Appends one result, as taken from a result page, as one step: its HTML character references
+// are decoded here, once, for every reader. Refused (false) when the calling thread's job is
+// superseded.
 bool append_result(const SearchResult& result);
 // Result k (1-based), or nothing when the set holds fewer results.
 std::optional<SearchResult> result_at(int k);

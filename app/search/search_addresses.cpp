@@ -5,6 +5,7 @@
 
 #include "app/settings/site_settings.h"
 #include "platform/text/gbk_text.h"
+#include "platform/text/html_entities.h"
 #include "webaccess/charset.h"
 
 namespace app {
@@ -55,6 +56,17 @@ Text keyword_search_address_b(const Text& keyword) {
 
 Text title_check_text(const Text& keyword) {
     return "title=\"" + keyword + "\"";
+}
+
+bool page_names_title(const Text& page, const Text& keyword) {
+    const Text check = title_check_text(keyword);
+    if (platform::text::find(page, check) != -1) return true;
+    return page.find('&') != Text::npos &&
+           platform::text::find(platform::text::decode_html_entities(page), check) != -1;
+}
+
+bool is_keyword_title(const Text& title, const Text& keyword) {
+    return platform::text::decode_html_entities(title) == keyword;
 }
 
 Text clean_intro(const Text& intro) {

@@ -23,6 +23,11 @@ Text keyword_search_address_a(const Text& keyword);
 Text keyword_search_address_b(const Text& keyword);
 // title="keyword": the page names the keyword as a title.
 Text title_check_text(const Text& keyword);
+// Whether the page holds title_check_text(keyword), as written or with its character references
+// read as their characters (a title "A &amp; B" names the keyword "A & B").
+bool page_names_title(const Text& page, const Text& keyword);
+// Whether a title as a result page writes it is the keyword, its character references read.
+bool is_keyword_title(const Text& title, const Text& keyword);
 // The introduction without "<em>" and "</em>", at most 20 of each removed, case-sensitive.
 Text clean_intro(const Text& intro);
 

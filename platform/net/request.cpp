@@ -1,6 +1,7 @@
 #include "platform/net/request.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/net/request_flags.h"
@@ -67,8 +68,23 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return platform::threads::stop_requested() ? 1 : 0;
+// Ends the transfer on the worker's stop request, and when no byte has moved either way for the
+// stall limit. libcurl's own low-speed check averages over its last few seconds, so after a
+// burst it starts counting only once that average has fallen, some seconds late; this check
+// counts from the last byte.
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    if (platform::threads::stop_requested()) return 1;
+    auto* transfer = static_cast<detail::Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (down + up != transfer->moved) {
+        transfer->moved = down + up;
+        transfer->last_moved = now;
+        return 0;
+    }
+    if (now - transfer->last_moved < transfer->stall_limit) return 0;
+    transfer->error =
+        "stalled: nothing moved for " + std::to_string(transfer->stall_limit.count()) + " ms";
+    return 1;
 }
 
 }  // namespace
@@ -128,10 +144,18 @@ bool Request::send(std::string_view header_block, std::string_view body) {
 
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(settings.connect_timeout.count()));
+    // A steady drip passes both stall checks; only the whole-transfer limit ends it.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+                         1, settings.whole_transfer_limit.count())));
+    t.stall_limit = std::max(settings.stall_limit, std::chrono::milliseconds(1));
+    t.moved = 0;
+    t.last_moved = std::chrono::steady_clock::now();
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(
         h, CURLOPT_LOW_SPEED_TIME,
-        static_cast<long>(std::max<std::chrono::seconds::rep>(1, settings.stall_limit.count())));
+        static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+            1, std::chrono::ceil<std::chrono::seconds>(settings.stall_limit).count())));
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.max_body));
 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
@@ -139,6 +163,7 @@ bool Request::send(std::string_view header_block, std::string_view body) {
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error_buffer.data());
 
@@ -161,7 +186,10 @@ bool Request::send(std::string_view header_block, std::string_view body) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
     if (result != CURLE_OK) {
-        t.error = t.error_buffer[0] != '\0' ? t.error_buffer.data() : curl_easy_strerror(result);
+        if (t.error.empty()) {
+            t.error =
+                t.error_buffer[0] != '\0' ? t.error_buffer.data() : curl_easy_strerror(result);
+        }
         t.body.clear();
         t.headers.clear();
         return false;

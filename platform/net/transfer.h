@@ -1,6 +1,7 @@
 #pragma once
 // Internal: the state of one request between Session::open_request and its end.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ struct Transfer {
     std::size_t read_at = 0;
     std::string headers;
     std::size_t max_body = 0;
+    // Stall watch: the bytes moved so far and when that count last grew.
+    std::chrono::milliseconds stall_limit{0};
+    curl_off_t moved = 0;
+    std::chrono::steady_clock::time_point last_moved;
     std::string error;
     std::array<char, CURL_ERROR_SIZE> error_buffer{};
 };

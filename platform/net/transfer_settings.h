@@ -9,8 +9,11 @@ namespace platform::net {
 
 struct TransferSettings {
     std::chrono::milliseconds connect_timeout{15'000};
-    // A transfer that moves less than one byte a second for this long is abandoned.
-    std::chrono::seconds stall_limit{30};
+    // A transfer that moves no byte, or less than one byte a second, for this long is abandoned.
+    std::chrono::milliseconds stall_limit{30'000};
+    // No request takes longer than this, however steadily a server drips its answer: two
+    // minutes bring a page of several hundred kilobytes through a slow line.
+    std::chrono::milliseconds whole_transfer_limit{120'000};
     // A larger body fails the request.
     std::size_t max_body_bytes = std::size_t{64} << 20;
     // Extra certificate authorities (PEM file) trusted besides the system's; empty for none.

@@ -71,6 +71,22 @@ int on_attempt(pcre2_callout_block*, void* data) {
     return budget->exceeded() ? PCRE2_ERROR_CALLOUT : 0;
 }
 
+// The engine's ways of saying "too much work": the step, depth and memory limits of one start
+// position, the JIT stack, and the callout that reports the run's CPU budget as spent.
+bool is_limit(int rc) {
+    switch (rc) {
+        case PCRE2_ERROR_MATCHLIMIT:
+        case PCRE2_ERROR_DEPTHLIMIT:
+        case PCRE2_ERROR_HEAPLIMIT:
+        case PCRE2_ERROR_NOMEMORY:
+        case PCRE2_ERROR_JIT_STACKLIMIT:
+        case PCRE2_ERROR_CALLOUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 CodePtr compile_utf8(const std::string& pattern, std::uint32_t options) {
     CompileContextPtr context(pcre2_compile_context_create(nullptr));
     if (!context) return nullptr;
@@ -171,7 +187,11 @@ std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
         const int rc = pcre2_match(code_->code.get(), utf8, length, start, PCRE2_NO_UTF_CHECK,
                                    data.get(), context.get());
         if (rc == PCRE2_ERROR_NOMATCH) break;
-        if (rc <= 0) return nullptr;  // a limit, the budget or an engine error: the run fails
+        if (rc <= 0) {
+            if (!is_limit(rc)) return nullptr;
+            matches->cut_short_ = true;
+            break;
+        }
 
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
         for (std::size_t g = 0; g < pairs; ++g) {
@@ -184,7 +204,10 @@ std::shared_ptr<const MatchSet> CompiledPattern::run(std::string_view subject,
         }
         ++matches->count_;
         if (!flags_.global) break;
-        if ((matches->count_ & 63) == 0 && budget.exceeded()) return nullptr;
+        if ((matches->count_ & 63) == 0 && budget.exceeded()) {
+            matches->cut_short_ = true;
+            break;
+        }
 
         const std::size_t match_begin = ov[0];
         const std::size_t match_end = ov[1];

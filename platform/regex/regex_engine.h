@@ -6,8 +6,11 @@
 // one character on after an empty match. Subjects are converted for the engine and every offset
 // is mapped back, so match and group texts are cut from the subject's own bytes.
 //
-// A run that exceeds the engine's limits (backtracking, memory, or a CPU-time budget for the
-// whole run) fails as a whole: a pathological page costs bounded time, never a hang.
+// A run that reaches one of the engine's limits (backtracking steps or memory at one start
+// position, or a CPU-time budget for the whole run) ends there and keeps the matches found
+// before it: those are exactly the first matches an unlimited engine would give, so a page whose
+// tail defeats the pattern still yields its good items, and a pathological page costs bounded
+// time, never a hang. Only what the run could not finish is missing, and cut_short() says so.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,6 +43,8 @@ public:
 
     int count() const { return count_; }
     int group_count() const { return groups_; }
+    // True when a limit ended the run before the end of the subject.
+    bool cut_short() const { return cut_short_; }
     // 0-based match and group numbers; group 0 is the whole match. Out of range: not matched.
     Span span(int match, int group) const;
 
@@ -49,6 +54,7 @@ private:
 
     int groups_ = 0;
     int count_ = 0;
+    bool cut_short_ = false;
     std::vector<std::uint32_t> offsets_;  // (groups_ + 1) begin/end pairs per match
 };
 
@@ -66,8 +72,8 @@ public:
     Flags flags() const { return flags_; }
     int group_count() const { return groups_; }
 
-    // Runs the pattern over a GBK subject; nullptr when the pattern was refused or the run
-    // failed (a limit was reached).
+    // Runs the pattern over a GBK subject; nullptr when the pattern was refused or the engine
+    // failed for another reason than a limit.
     std::shared_ptr<const MatchSet> run(std::string_view subject, const Limits& limits = {}) const;
 
 private:

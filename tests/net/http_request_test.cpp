@@ -302,4 +302,18 @@ TEST_F(HttpRequestTest, ProxyOptionSendsPlainRequestsToTheProxy) {
     EXPECT_EQ(target, "http://novels.test/book/1.html");
 }
 
+// A chapter page dripped for longer than the whole-transfer limit is a failed fetch: empty text,
+// as the callers' retry rules expect.
+TEST_F(HttpRequestTest, DrippedPageBeyondTheWholeTransferLimitIsEmpty) {
+    platform::net::TransferSettings settings;
+    settings.whole_transfer_limit = std::chrono::milliseconds(1000);
+    platform::net::set_transfer_settings(settings);
+    const std::string body(400, 'p');
+    Reply drip{"HTTP/1.1 200 OK\r\nContent-Length: 400\r\nConnection: close\r\n\r\n"};
+    drip.drip = body;
+    drip.drip_every = std::chrono::milliseconds(25);
+    RawServer server([&](const std::string&) { return drip; });
+    EXPECT_EQ(http_request_text(server.base_url() + "/chapter.html"), "");
+}
+
 }  // namespace

@@ -136,6 +136,11 @@ void RawServer::serve(int socket) {
         }
         const Reply reply = responder_(request);
         if (!write_all(socket, reply.bytes)) return;
+        for (const char byte : reply.drip) {
+            if (stopping_.load()) return;
+            ::usleep(static_cast<useconds_t>(reply.drip_every.count()) * 1000);
+            if (!write_all(socket, std::string(1, byte))) return;
+        }
         if (reply.hold_open) {
             while (!stopping_.load()) ::usleep(poll_ms * 1000);
             return;

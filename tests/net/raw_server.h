@@ -3,6 +3,7 @@
 // byte as it arrived and answers with whatever the test's responder returns, so a test can
 // check the exact wire format and send answers no ordinary server would (stalls, odd headers).
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +16,9 @@ struct Reply {
     std::string bytes;        // written as given
     bool hold_open = false;   // then send nothing more until the server stops (a stall)
     bool keep_alive = false;  // read the next request on the same connection
+    // Written after `bytes`, one byte every drip_every (a server that drips its answer).
+    std::string drip = "";
+    std::chrono::milliseconds drip_every{0};
 };
 
 // A whole response with Content-Length; extra_headers are lines each ending in CR LF.

@@ -265,6 +265,52 @@ TEST_F(TransportTest, StalledAnswersFailWithinTheStallLimit) {
     }
 }
 
+// After a burst, a speed averaged over the last seconds stays above a byte a second for a while;
+// the stall limit counts from the last byte all the same, so its own check ends the transfer.
+TEST_F(TransportTest, StallAfterABurstCountsFromTheLastByte) {
+    TransferSettings settings;
+    settings.stall_limit = std::chrono::seconds(1);
+    set_transfer_settings(settings);
+    RawServer server([](const std::string&) {
+        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(20000, 'b'),
+                     true};
+    });
+    const Outcome out = fetch({.port = server.port()});
+    EXPECT_FALSE(out.sent);
+    EXPECT_EQ(out.body, "");
+    EXPECT_EQ(out.error.rfind("stalled", 0), 0u) << out.error;
+}
+
+// A server may drip its answer fast enough for both stall checks; the whole-transfer limit ends
+// such a request as a failure, while an answer that completes within it comes through.
+TEST_F(TransportTest, DrippedAnswerFailsAtTheWholeTransferLimit) {
+    struct Case {
+        std::chrono::milliseconds whole_limit;
+        std::size_t dripped;
+        bool ok;
+    };
+    const Case cases[] = {
+        {std::chrono::milliseconds(1000), 400, false},  // about 10 s of drip
+        {std::chrono::milliseconds(20'000), 10, true},  // a quarter of a second
+    };
+    for (const Case& c : cases) {
+        TransferSettings settings;
+        settings.whole_transfer_limit = c.whole_limit;
+        set_transfer_settings(settings);
+        const std::string body(c.dripped, 'd');
+        Reply drip{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nConnection: close\r\n\r\n"};
+        drip.drip = body;
+        drip.drip_every = std::chrono::milliseconds(25);
+        RawServer server([&](const std::string&) { return drip; });
+        const Outcome out = fetch({.port = server.port()});
+        EXPECT_EQ(out.sent, c.ok) << out.error;
+        EXPECT_EQ(out.body, c.ok ? body : "");
+        EXPECT_EQ(out.headers.has_value(), c.ok);
+        EXPECT_EQ(out.error.empty(), c.ok) << out.error;
+    }
+}
+
 std::string chunked(const std::string& body) {
     std::ostringstream hex;
     hex << std::hex << body.size();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/search/results.h"
+#include "platform/regex/regex_engine.h"
 #include "webaccess/regex_object.h"
 
 namespace {
@@ -57,6 +58,39 @@ TEST(ResultPattern, TheShortFormReadsHitsWithoutALatestChapter) {
     ASSERT_EQ(regex.match_count(), 3);
     EXPECT_EQ(regex.submatch_text(3, 3), "Title 3");
     EXPECT_EQ(regex.submatch_text(3, 5), "Author 3");
+}
+
+// Twenty good hits, one without its latest-chapter link, then a footer of links that each offer
+// a span and an href/title pair: from the odd hit onwards the pattern can only fail, along a
+// search tree far larger than the engine's step limit. The good hits must all survive that.
+std::string page_with_an_odd_hit_and_a_footer() {
+    std::string page = "<html><body>\r\n";
+    for (int n = 1; n <= 20; ++n) page += hit(std::to_string(n), true);
+    page += hit("21", false);
+    for (int n = 1; n <= 20; ++n) {
+        const std::string i = std::to_string(n);
+        page += "<p><span> Link " + i + " </span><a href=\"/more/" + i + ".html\" title=\"More " +
+                i + "\">More " + i + "</a></p>\r\n";
+    }
+    return page + "</body></html>";
+}
+
+TEST(ResultPattern, AnOddHitBeforeAFooterKeepsEveryGoodHit) {
+    const std::string page = page_with_an_odd_hit_and_a_footer();
+    ASSERT_GT(page.size(), 10'000u);
+    const auto run =
+        platform::regex::CompiledPattern::compile(app::result_pattern, {true, true, true})
+            ->run(page);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->cut_short()) << "the page no longer drives the engine into a limit";
+    webaccess::RegexObject regex;
+    EXPECT_TRUE(regex.execute(app::result_pattern, page));
+    ASSERT_EQ(regex.match_count(), 20);
+    for (int m = 1; m <= 20; ++m) {
+        const std::string n = std::to_string(m);
+        EXPECT_EQ(regex.submatch_text(m, 3), "Title " + n);
+        EXPECT_EQ(regex.submatch_text(m, 6), "Chapter " + n);
+    }
 }
 
 }  // namespace

@@ -121,23 +121,56 @@ TEST(RegexEngine, EcmaScriptStyleEscapesAndVerbsStillWork) {
     EXPECT_EQ(texts("(a)\\1", "aa"), (V{"aa"}));
 }
 
-TEST(RegexEngine, CatastrophicBacktrackingFailsTheRunPromptly) {
-    const auto compiled = rx::CompiledPattern::compile("(a+)+b", kGlobal);
-    EXPECT_EQ(compiled->run(string(40, 'a') + "!b"), nullptr);
-    const auto nested = rx::CompiledPattern::compile("^(\\w+\\s?)*$", kGlobal);
-    EXPECT_EQ(nested->run(string(5000, 'a') + "!"), nullptr);
+// A limit ends the run where it was reached: the matches before it stay, nothing after it is
+// invented, and the set says it was cut short. Each row ends on an engine limit, not on time.
+TEST(RegexEngine, LimitEndsTheRunAndKeepsTheMatchesBeforeIt) {
+    struct Case {
+        const char* name;
+        string pattern;
+        string subject;
+        rx::Limits limits;
+        V kept;
+    };
+    rx::Limits small_steps;
+    small_steps.match_limit = 100'000;
+    string quadratic;  // every start position stays under the step limit; together they would not
+    for (int i = 0; i < 20000; ++i) quadratic += "<li>a</li>Y ";
+    quadratic += "X";
+    rx::Limits short_budget;
+    short_budget.cpu_budget_ms = 100;
+    const Case cases[] = {
+        {"nested repeats", "(a+)+b", string(40, 'a') + "!b", {}, {}},
+        {"nested words to the end", "^(\\w+\\s?)*$", string(5000, 'a') + "!", {}, {}},
+        {"good matches, then a hopeless tail",
+         "x\\d|(a|aa)+b",
+         "x1 x2 x3 " + string(60, 'a') + "!b",
+         small_steps,
+         {"x1", "x2", "x3"}},
+        {"quadratic scan over the budget",
+         "<li>([\\s\\S]*?)</li>(?=X|Z)\\w",
+         quadratic,
+         short_budget,
+         {}},
+    };
+    for (const Case& c : cases) {
+        const auto compiled = rx::CompiledPattern::compile(c.pattern, kGlobal);
+        const auto matches = compiled->run(c.subject, c.limits);
+        ASSERT_TRUE(matches) << c.name;
+        EXPECT_TRUE(matches->cut_short()) << c.name;
+        V found;
+        for (int m = 0; m < matches->count(); ++m) {
+            const auto s = matches->span(m, 0);
+            found.push_back(c.subject.substr(s.begin, s.end - s.begin));
+        }
+        EXPECT_EQ(found, c.kept) << c.name;
+    }
 }
 
-// Each start position stays under the step limit, but together they would take minutes: the
-// run's CPU budget ends it.
-TEST(RegexEngine, QuadraticScansFailOnTheBudget) {
-    string subject;
-    for (int i = 0; i < 20000; ++i) subject += "<li>a</li>Y ";
-    subject += "X";
-    const auto compiled = rx::CompiledPattern::compile("<li>([\\s\\S]*?)</li>(?=X|Z)\\w", kGlobal);
-    rx::Limits limits;
-    limits.cpu_budget_ms = 100;
-    EXPECT_EQ(compiled->run(subject, limits), nullptr);
+TEST(RegexEngine, RunWithinTheLimitsIsNotCutShort) {
+    const auto matches = rx::CompiledPattern::compile("a", kGlobal)->run("a b a");
+    ASSERT_TRUE(matches);
+    EXPECT_EQ(matches->count(), 2);
+    EXPECT_FALSE(matches->cut_short());
 }
 
 TEST(RegexSubstitute, ExpandsDollarReferences) {

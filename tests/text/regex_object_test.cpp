@@ -167,9 +167,12 @@ TEST_F(RegexObjectTest, ResultPatternReadsASearchPage) {
     EXPECT_EQ(regex.submatch_text(3, 6), "ch2");
 }
 
-TEST_F(RegexObjectTest, PathologicalSubjectFailsTheRunInsteadOfHanging) {
+// The engine's limit ends the run: no match is invented and nothing of the subject is lost.
+TEST_F(RegexObjectTest, PathologicalSubjectEndsTheRunInsteadOfHanging) {
     RegexObject regex;
-    EXPECT_FALSE(regex.execute("(x+x+)+y", string(64, 'x') + "!y"));
-    EXPECT_EQ(regex.match_count(), 0);
-    EXPECT_EQ(regex.replace("z"), "");
+    const string subject = "a1 " + string(64, 'x') + "!y";
+    EXPECT_TRUE(regex.execute("a\\d|(x+x+)+y", subject));
+    EXPECT_EQ(regex.match_count(), 1);
+    EXPECT_EQ(regex.match_text(1), "a1");
+    EXPECT_EQ(regex.replace("z"), "z " + string(64, 'x') + "!y");
 }
