@@ -59,14 +59,21 @@ std::shared_ptr<Control> Picture::makeCopy() const {
 }
 
 bool Picture::setPicture(const Bytes& bytes) {
-    // Decoded on the GUI thread: Qt images are not handed between threads.
-    return call_on_gui([&] {
-        settings_->image = decode_image(bytes);
-        const bool shown = !settings_->image.isNull();
+    // Decoded on the calling thread, so that a worker's large cover never holds up the GUI
+    // thread; only the finished image is handed over. The picture is stretched to the box, so a
+    // larger one is shrunk to it while it is decoded.
+    const Rect box = geometry();
+    const bool boxed = box.width > 0 && box.height > 0;
+    QImage image =
+        boxed ? decode_scaled_image(bytes, {box.width, box.height}, image::Fit::shrink_only)
+              : decode_image(bytes);
+    const bool shown = !image.isNull();
+    const bool handed_over = run_on_gui([&] {
+        settings_->image = std::move(image);
         settings_->bytes = shown ? bytes : Bytes();
         if (auto* picture = widget()) picture->update();
-        return shown;
     });
+    return handed_over && shown;
 }
 
 Bytes Picture::picture() const {
