@@ -19,11 +19,11 @@ namespace {
 // The row's cover is decoded and scaled on a worker (a large cover takes a while and much
 // memory to decode) and handed to the GUI thread when ready, which stores it in
 // shelf_cover_images and shows it in the row. Dropped when the bookshelf is gone by then.
-void load_shelf_cover(const webaccess::Bytes& bytes, int row) {
+void load_shelf_cover(const webaccess::Bytes& bytes, std::shared_ptr<gui::IconList> shelf,
+                      int row) {
     if (!shelf_cover_images || !shelf_cover_images->created() || bytes.empty()) return;
     const int width = shelf_cover_images->width();
     const int height = shelf_cover_images->height();
-    std::shared_ptr<gui::IconList> shelf = main_window()->bookshelf;
     platform::threads::start_worker_thread([bytes, row, width, height, shelf] {
         const QImage cover = gui::ImageGroup::scale(bytes, width, height);
         if (cover.isNull()) return;  // no image: the row stays without a cover
@@ -48,7 +48,7 @@ void add_book_to_shelf(const ShelfBook& book) {
     gui::IconList& shelf = *w->bookshelf;
     const int row = shelf.addItem();
     shelf.setPartValue(row, 1, -1);  // until its cover is decoded
-    load_shelf_cover(book.cover, row);
+    load_shelf_cover(book.cover, w->bookshelf, row);
     shelf.setPartText(row, 2, book.title_caption);
     shelf.setPartText(row, 3, book.author_caption);
     shelf.setPartValue(row, 4, 0);
