@@ -80,6 +80,34 @@ TEST(Decode, RandomBytesAfterTheMagicNeverCrash) {
         std::string bytes = round % 2 ? "\xFF\xD8\xFF" : "\x89PNG\r\n\x1A\n";
         for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(std::rand() & 0xFF));
         (void)image::decode(bytes);
+        (void)image::decode_scaled(bytes, {110, 150});
+    }
+    SUCCEED();
+}
+
+// Damaged images, one to three bytes changed anywhere past the magic: a picture or none, never a
+// crash, whole or scaled (rows of an interlaced PNG land in place however the passes break off).
+TEST(Decode, DamagedImagesNeverCrash) {
+    const std::string sources[] = {
+        test_images::patterned_png({61, 47, 6 /* RGBA */, 8}),
+        test_images::patterned_png({61, 47, 6, 8, true}),
+        test_images::patterned_png({61, 47, 3 /* palette */, 4, false, true}),
+        test_images::patterned_jpeg(61, 47),
+    };
+    std::srand(11);
+    for (const std::string& source : sources) {
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes = source;
+            for (int change = 0; change <= round % 3; ++change) {
+                const auto at = 8 + static_cast<std::size_t>(std::rand()) % (bytes.size() - 8);
+                bytes[at] = static_cast<char>(std::rand() & 0xFF);
+            }
+            if (round % 7 == 0)
+                bytes.resize(bytes.size() * static_cast<std::size_t>(round % 5) / 5);
+            (void)image::decode(bytes);
+            (void)image::decode_scaled(bytes, {110, 150});
+            (void)image::decode_scaled(bytes, {20, 20}, image::Fit::shrink_only);
+        }
     }
     SUCCEED();
 }
