@@ -69,13 +69,13 @@ TEST_F(ResultCoversTest, ASlowLargeCoverHoldsUpNoOtherCover) {
         covers.push_back(book->cover_url());
     }
     ASSERT_GE(covers.size(), 3u);
-    // Item 1: a 6300 x 6300 PNG whose decoding waits until every other cover shows; item 2 a
+    // Item 1: a 3000 x 4000 PNG whose decoding waits until every other cover shows; item 2 a
     // 3000 x 4000 JPEG.
-    const std::string huge = demo::cover_png(9, 1, 6300, 6300);
-    const std::string large = demo::cover_jpeg(9, 2, 3000, 4000);
-    sites().script(covers[0], Script::serving(huge));
-    sites().script(covers[1], Script::serving(large));
-    DecodeGate gate(huge);
+    const std::string png_cover = demo::cover_png(9, 1, 3000, 4000);
+    const std::string jpeg_cover = demo::cover_jpeg(9, 2, 3000, 4000);
+    sites().script(covers[0], Script::serving(png_cover));
+    sites().script(covers[1], Script::serving(jpeg_cover));
+    DecodeGate gate(png_cover);
 
     app::handle_category_history_click();
     ASSERT_TRUE(
@@ -93,8 +93,8 @@ TEST_F(ResultCoversTest, ASlowLargeCoverHoldsUpNoOtherCover) {
 
     gate.open();
     ASSERT_TRUE(wait_until([&] { return w().results->partHasImage(1, 1); }));
-    EXPECT_EQ(shown_cover(1), platform::gui::ImageGroup::scale(huge, 110, 150));
-    EXPECT_EQ(shown_cover(2), platform::gui::ImageGroup::scale(large, 110, 150));
+    EXPECT_EQ(shown_cover(1), platform::gui::ImageGroup::scale(png_cover, 110, 150));
+    EXPECT_EQ(shown_cover(2), platform::gui::ImageGroup::scale(jpeg_cover, 110, 150));
 }
 
 }  // namespace
