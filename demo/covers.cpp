@@ -3,6 +3,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -12,25 +13,41 @@
 namespace demo {
 namespace {
 
-std::vector<unsigned char> cover_pixels(uint64_t seed, int book_id) {
-  Rng rng(hash_keys({seed, static_cast<uint64_t>(book_id), 0xC0E}));
-  const int bg[3] = {rng.range(40, 200), rng.range(40, 200), rng.range(40, 200)};
-  const int fg[3] = {255 - bg[0], 255 - bg[1], 255 - bg[2]};
-  const int period = rng.range(9, 23);
-  std::vector<unsigned char> rgb(static_cast<size_t>(cover_width * cover_height * 3));
-  for (int y = 0; y < cover_height; ++y) {
-    for (int x = 0; x < cover_width; ++x) {
-      const bool border = x < 4 || y < 4 || x >= cover_width - 4 || y >= cover_height - 4;
-      const bool stripe = ((x + y) / period) % 2 == 0;
-      const bool band = y >= 40 && y < 70;
+// The pattern of one book's cover, scaled to the size asked for (at 110 by 150 the border is
+// 4 pixels and the light band spans rows 40 to 69).
+class CoverPattern {
+ public:
+  CoverPattern(uint64_t seed, int book_id, int width, int height)
+      : width_(width), height_(height) {
+    Rng rng(hash_keys({seed, static_cast<uint64_t>(book_id), 0xC0E}));
+    for (int c = 0; c < 3; ++c) bg_[c] = rng.range(40, 200);
+    for (int c = 0; c < 3; ++c) fg_[c] = 255 - bg_[c];
+    period_ = std::max(1, rng.range(9, 23) * width / cover_width);
+    border_x_ = 4 * width / cover_width;
+    border_y_ = 4 * height / cover_height;
+    band_top_ = 40 * height / cover_height;
+    band_bottom_ = 70 * height / cover_height;
+  }
+
+  // Row y as R, G, B bytes.
+  void row(int y, unsigned char* rgb) const {
+    for (int x = 0; x < width_; ++x) {
+      const bool border =
+          x < border_x_ || y < border_y_ || x >= width_ - border_x_ || y >= height_ - border_y_;
+      const bool stripe = ((x + y) / period_) % 2 == 0;
+      const bool band = y >= band_top_ && y < band_bottom_;
       for (int c = 0; c < 3; ++c) {
-        int v = border ? 30 : band ? 245 : stripe ? bg[c] : (bg[c] * 3 + fg[c]) / 4;
-        rgb[static_cast<size_t>((y * cover_width + x) * 3 + c)] = static_cast<unsigned char>(v);
+        const int v = border ? 30 : band ? 245 : stripe ? bg_[c] : (bg_[c] * 3 + fg_[c]) / 4;
+        rgb[static_cast<size_t>(x) * 3 + static_cast<size_t>(c)] = static_cast<unsigned char>(v);
       }
     }
   }
-  return rgb;
-}
+
+ private:
+  int width_, height_;
+  int bg_[3], fg_[3];
+  int period_, border_x_, border_y_, band_top_, band_bottom_;
+};
 
 void append_png_data(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::string*>(png_get_io_ptr(png));
@@ -41,8 +58,9 @@ void flush_png(png_structp) {}
 
 }  // namespace
 
-std::string cover_jpeg(uint64_t seed, int book_id) {
-  std::vector<unsigned char> rgb = cover_pixels(seed, book_id);
+std::string cover_jpeg(uint64_t seed, int book_id, int width, int height) {
+  const CoverPattern pattern(seed, book_id, width, height);
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * 3);
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
@@ -50,15 +68,16 @@ std::string cover_jpeg(uint64_t seed, int book_id) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = cover_width;
-  cinfo.image_height = cover_height;
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 85, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &rgb[static_cast<size_t>(cinfo.next_scanline) * cover_width * 3];
+    pattern.row(static_cast<int>(cinfo.next_scanline), rgb.data());
+    JSAMPROW row = rgb.data();
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -68,8 +87,9 @@ std::string cover_jpeg(uint64_t seed, int book_id) {
   return out;
 }
 
-std::string cover_png(uint64_t seed, int book_id) {
-  std::vector<unsigned char> rgb = cover_pixels(seed, book_id);
+std::string cover_png(uint64_t seed, int book_id, int width, int height) {
+  const CoverPattern pattern(seed, book_id, width, height);
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * 3);
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return {};
@@ -79,11 +99,14 @@ std::string cover_png(uint64_t seed, int book_id) {
     return {};
   }
   png_set_write_fn(png, &out, append_png_data, flush_png);
-  png_set_IHDR(png, info, cover_width, cover_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < cover_height; ++y)
-    png_write_row(png, &rgb[static_cast<size_t>(y * cover_width * 3)]);
+  for (int y = 0; y < height; ++y) {
+    pattern.row(y, rgb.data());
+    png_write_row(png, rgb.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;

@@ -1,6 +1,8 @@
 #pragma once
 // Cover images of the demo books: 110 by 150 pixels, colours and stripes drawn from the seed and
-// the book id, encoded with libjpeg or libpng. Same seed and id, same bytes.
+// the book id, encoded with libjpeg or libpng. Same seed and id, same bytes. The same pattern can
+// be drawn at any size (a high-resolution scan for the cover tests and benchmarks); it is encoded
+// row by row, so even a 6300 by 6300 cover never holds its pixels whole.
 #include <cstdint>
 #include <string>
 
@@ -9,8 +11,10 @@ namespace demo {
 inline constexpr int cover_width = 110;
 inline constexpr int cover_height = 150;
 
-std::string cover_jpeg(uint64_t seed, int book_id);
-std::string cover_png(uint64_t seed, int book_id);
+std::string cover_jpeg(uint64_t seed, int book_id, int width = cover_width,
+                       int height = cover_height);
+std::string cover_png(uint64_t seed, int book_id, int width = cover_width,
+                      int height = cover_height);
 std::string broken_cover();  // bytes that are neither JPEG nor PNG nor any other image
 
 }  // namespace demo

@@ -9,9 +9,34 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "platform/gui/image_group.h"
+#include "platform/gui/marshal.h"
 #include "platform/threads/workers.h"
 
 namespace app {
+
+namespace {
+
+// The row's cover is decoded and scaled on a worker (a large cover takes a while and much
+// memory to decode) and handed to the GUI thread when ready, which stores it in
+// shelf_cover_images and shows it in the row. Dropped when the bookshelf is gone by then.
+void load_shelf_cover(const webaccess::Bytes& bytes, std::shared_ptr<gui::IconList> shelf,
+                      int row) {
+    if (!shelf_cover_images || !shelf_cover_images->created() || bytes.empty()) return;
+    const int width = shelf_cover_images->width();
+    const int height = shelf_cover_images->height();
+    platform::threads::start_worker_thread([bytes, row, width, height, shelf] {
+        const QImage cover = gui::ImageGroup::scale(bytes, width, height);
+        if (cover.isNull()) return;  // no image: the row stays without a cover
+        gui::run_on_gui([&] {
+            MainWindow* w = main_window();
+            if (!w || w->bookshelf != shelf || !shelf_cover_images) return;
+            shelf->setPartValue(row, 1,
+                                shelf_cover_images->handle(shelf_cover_images->store(cover)));
+        });
+    });
+}
+
+}  // namespace
 
 void add_book_to_shelf(const ShelfBook& book) {
     MainWindow* w = main_window();
@@ -22,9 +47,8 @@ void add_book_to_shelf(const ShelfBook& book) {
     }
     gui::IconList& shelf = *w->bookshelf;
     const int row = shelf.addItem();
-    int cover = -1;
-    if (shelf_cover_images) cover = shelf_cover_images->handle(shelf_cover_images->load(book.cover));
-    shelf.setPartValue(row, 1, cover);
+    shelf.setPartValue(row, 1, -1);  // until its cover is decoded
+    load_shelf_cover(book.cover, w->bookshelf, row);
     shelf.setPartText(row, 2, book.title_caption);
     shelf.setPartText(row, 3, book.author_caption);
     shelf.setPartValue(row, 4, 0);

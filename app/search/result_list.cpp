@@ -35,12 +35,13 @@ enum ResultPart {
 // Gives the group one slot per result, so that a cover is always loaded at its own item's
 // index, whatever order the covers arrive in. The filler never shows a slot it made itself.
 bool prepare_cover_slots(JobToken job, int results, bool list_was_empty) {
+    static const QImage filler =
+        gui::ImageGroup::scale(empty_slot_png(), cover_width, cover_height);
     std::lock_guard lock(cover_images_lock);
     if (!is_current_job(job) || !result_cover_images) return false;
     if (list_was_empty) result_cover_images->create(cover_width, cover_height);
-    const std::string& filler = empty_slot_png();
     while (result_cover_images->count() < results) {
-        if (result_cover_images->load(filler) < 0) break;
+        if (result_cover_images->store(filler) < 0) break;
     }
     return true;
 }
@@ -100,11 +101,15 @@ void fetch_result_cover(int item_index) {
         const webaccess::Bytes cover = webaccess::http_request_bytes(result->cover_url);
         if (!threads::keep_going()) return;
 
+        // Decoded and scaled before the lock is taken, so that covers scale side by side and a
+        // large one holds up no other; the lock guards only the storing.
+        const QImage picture = gui::ImageGroup::scale(cover, cover_width, cover_height);
+        if (!threads::keep_going()) return;
         int image = -1;
         {
             std::lock_guard lock(cover_images_lock);
             if (result_cover_images && item_index <= result_cover_images->count() &&
-                result_cover_images->load(cover, item_index) == item_index) {
+                result_cover_images->store(picture, item_index) == item_index) {
                 image = result_cover_images->handle(item_index);
             }
         }

@@ -1,6 +1,10 @@
 #include "platform/gui/image_bytes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+
+#include "platform/image/resample.h"
 
 namespace platform::gui {
 namespace {
@@ -39,14 +43,46 @@ std::optional<image::DecodedImage> decode_with_qt(std::string_view bytes, const 
     return decoded;
 }
 
+std::mutex observer_lock;  // guards decode_observer
+std::function<void(std::string_view)> decode_observer;
+
+void tell_observer(std::string_view bytes) {
+    std::function<void(std::string_view)> observer;
+    {
+        std::lock_guard lock(observer_lock);
+        observer = decode_observer;
+    }
+    if (observer) observer(bytes);
+}
+
+bool decoded_by_platform_image(std::string_view bytes) {
+    const auto kind = image::sniff(bytes);
+    return kind == image::ImageKind::jpeg || kind == image::ImageKind::png;
+}
+
+std::optional<image::DecodedImage> decode_with_qt(std::string_view bytes) {
+    const char* format = qt_format(image::sniff(bytes));
+    return format ? decode_with_qt(bytes, format) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<image::DecodedImage> decode_pixels(std::string_view bytes) {
-    const auto kind = image::sniff(bytes);
-    if (kind == image::ImageKind::jpeg || kind == image::ImageKind::png)
-        return image::decode(bytes);
-    const char* format = qt_format(kind);
-    return format ? decode_with_qt(bytes, format) : std::nullopt;
+    tell_observer(bytes);
+    return decoded_by_platform_image(bytes) ? image::decode(bytes) : decode_with_qt(bytes);
+}
+
+std::optional<image::DecodedImage> decode_scaled_pixels(std::string_view bytes, image::Size box,
+                                                        image::Fit fit) {
+    tell_observer(bytes);
+    if (decoded_by_platform_image(bytes)) return image::decode_scaled(bytes, box, fit);
+    auto whole = decode_with_qt(bytes);
+    if (!whole || box.width < 1 || box.height < 1) return std::nullopt;
+    if (fit == image::Fit::shrink_only) {
+        box = {std::min(box.width, whole->width), std::min(box.height, whole->height)};
+        if (box == image::Size{whole->width, whole->height}) return whole;
+    }
+    return image::resample(*whole, box.width, box.height);
 }
 
 QImage to_qimage(const image::DecodedImage& decoded) {
@@ -71,6 +107,16 @@ QImage to_qimage(const image::DecodedImage& decoded) {
 QImage decode_image(std::string_view bytes) {
     const auto decoded = decode_pixels(bytes);
     return decoded ? to_qimage(*decoded) : QImage();
+}
+
+QImage decode_scaled_image(std::string_view bytes, image::Size box, image::Fit fit) {
+    const auto decoded = decode_scaled_pixels(bytes, box, fit);
+    return decoded ? to_qimage(*decoded) : QImage();
+}
+
+void set_decode_observer(std::function<void(std::string_view bytes)> observer) {
+    std::lock_guard lock(observer_lock);
+    decode_observer = std::move(observer);
 }
 
 }  // namespace platform::gui

@@ -2,7 +2,6 @@
 
 #include "platform/gui/image_bytes.h"
 #include "platform/gui/image_handles.h"
-#include "platform/image/resample.h"
 
 namespace platform::gui {
 
@@ -25,13 +24,19 @@ bool ImageGroup::create(int width, int height) {
 
 int ImageGroup::load(std::string_view bytes, std::optional<int> index) {
     if (!created()) return -1;
+    return store(scale(bytes, width_, height_), index);
+}
+
+QImage ImageGroup::scale(std::string_view bytes, int width, int height) {
     // Decoded and scaled without Qt's image functions: they hand large images to Qt's thread
-    // pool, and a group is usually loaded on a worker.
-    const auto decoded = decode_pixels(bytes);
-    if (!decoded) return -1;
-    QImage scaled = to_qimage(image::resample(*decoded, width_, height_));
-    if (scaled.isNull()) return -1;
-    const int handle = register_image(std::move(scaled));
+    // pool, and a group is usually loaded on a worker. A large JPEG or PNG is scaled as it is
+    // decoded, never held whole.
+    return decode_scaled_image(bytes, {width, height}, image::Fit::exact);
+}
+
+int ImageGroup::store(const QImage& scaled, std::optional<int> index) {
+    if (!created() || scaled.isNull() || scaled.size() != QSize(width_, height_)) return -1;
+    const int handle = register_image(scaled);
     if (index && *index >= 1 && *index <= count()) {
         auto& slot = handles_[static_cast<std::size_t>(*index - 1)];
         release_image(slot);

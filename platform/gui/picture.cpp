@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/gui/control_impl.h"
 #include "platform/gui/image_bytes.h"
@@ -59,14 +61,26 @@ std::shared_ptr<Control> Picture::makeCopy() const {
 }
 
 bool Picture::setPicture(const Bytes& bytes) {
-    // Decoded on the GUI thread: Qt images are not handed between threads.
-    return call_on_gui([&] {
-        settings_->image = decode_image(bytes);
-        const bool shown = !settings_->image.isNull();
+    // Decoded on the calling thread, so that a worker's large cover never holds up the GUI
+    // thread; only the finished image is handed over. The picture is stretched to the box, so a
+    // larger one is shrunk while it is decoded to the box's size in device pixels.
+    const Rect box = geometry();
+    const double ratio = std::max(1.0, call_on_gui([&] {
+                                      const QWidget* picture = widget();
+                                      return picture ? picture->devicePixelRatioF() : 1.0;
+                                  }));
+    const image::Size device_box{static_cast<int>(std::ceil(box.width * ratio)),
+                                 static_cast<int>(std::ceil(box.height * ratio))};
+    QImage image = device_box.width > 0 && device_box.height > 0
+                       ? decode_scaled_image(bytes, device_box, image::Fit::shrink_only)
+                       : decode_image(bytes);
+    const bool shown = !image.isNull();
+    const bool handed_over = run_on_gui([&] {
+        settings_->image = std::move(image);
         settings_->bytes = shown ? bytes : Bytes();
         if (auto* picture = widget()) picture->update();
-        return shown;
     });
+    return handed_over && shown;
 }
 
 Bytes Picture::picture() const {

@@ -25,14 +25,31 @@ struct DecodedImage {
     int bytes_per_pixel() const { return format == PixelFormat::rgb24 ? 3 : 4; }
 };
 
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
 // Images larger than this many pixels are refused (decompression bombs).
 inline constexpr long long max_pixels = 40'000'000;
 
 // Through libjpeg's decompress interface, to 24-bit RGB (CMYK/YCCK JPEGs converted too).
 std::optional<DecodedImage> decode_jpeg(std::string_view bytes);
-// Through libpng's simplified interface, to BGRA.
+// Through libpng's row interface, to BGRA.
 std::optional<DecodedImage> decode_png(std::string_view bytes);
 // JPEG or PNG by their first bytes; nullopt for anything else or broken bytes.
 std::optional<DecodedImage> decode(std::string_view bytes);
+
+// What decode_scaled makes of the box it is given.
+enum class Fit {
+    exact,       // scaled to the box, premultiplied BGRA
+    shrink_only  // each side shrunk to at most the box's; an image within the box as decoded
+};
+// JPEG or PNG decoded and scaled in one pass (see RowScaler): the memory used is that of the
+// result and a few source rows, never the whole image. A JPEG is first shrunk by libjpeg while
+// it decodes, to the smallest size that still covers the box. nullopt for anything else or
+// broken bytes.
+std::optional<DecodedImage> decode_scaled(std::string_view bytes, Size box, Fit fit = Fit::exact);
 
 }  // namespace platform::image

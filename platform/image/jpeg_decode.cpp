@@ -1,6 +1,7 @@
-// JPEG through libjpeg's decompress interface. libjpeg reports fatal errors through error_exit,
-// which must not return: it longjmps back here. Nothing with a destructor lives between the
-// setjmp and the longjmp (the pixel buffer is owned outside that frame).
+// JPEG through libjpeg's decompress interface, a scanline at a time. libjpeg reports fatal
+// errors through error_exit, which must not return: it longjmps back here. Nothing with a
+// destructor lives in the frame between the setjmp and the longjmp (the row buffer is owned
+// outside it).
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
 #include <csetjmp>
@@ -8,7 +9,7 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "platform/image/decode.h"
+#include "platform/image/row_sink.h"
 
 namespace platform::image {
 namespace {
@@ -38,9 +39,25 @@ void cmyk_to_rgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool 
     }
 }
 
-// Decodes into out; false on any libjpeg error. Kept free of objects with destructors.
-bool run_decompress(const unsigned char* data, unsigned long size, DecodedImage& out,
-                    std::vector<JSAMPLE>& row) {
+// libjpeg shrinks while it decodes (the IDCT itself scales): by 1/8, 1/4 or 1/2, the most that
+// still leaves twice the size the sink wants, so that the area average after it mixes at least
+// two decoded pixels per side. (The smallest size at least the wanted one, or the other n/8
+// factors, put colour edges up to half their contrast off.) Called after the header.
+void choose_scale(jpeg_decompress_struct& info, Size least) {
+    for (unsigned denominator : {8u, 4u, 2u, 1u}) {
+        info.scale_num = 1;
+        info.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&info);
+        if (static_cast<long long>(info.output_width) >= 2LL * least.width &&
+            static_cast<long long>(info.output_height) >= 2LL * least.height) {
+            return;
+        }
+    }
+}
+
+// Feeds the sink; false on any libjpeg error. Kept free of objects with destructors.
+bool run_decompress(const unsigned char* data, unsigned long size, RowSink& sink,
+                    std::vector<JSAMPLE>& samples, std::vector<std::uint8_t>& rgb) {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
@@ -64,20 +81,25 @@ bool run_decompress(const unsigned char* data, unsigned long size, DecodedImage&
         jpeg_destroy_decompress(&info);
         return false;
     }
+    choose_scale(info, sink.least_size({static_cast<int>(info.image_width),
+                                        static_cast<int>(info.image_height)}));
     jpeg_start_decompress(&info);
     const bool inverted = cmyk && info.saw_Adobe_marker;
     const auto width = info.output_width;
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
-    out.format = PixelFormat::rgb24;
-    out.pixels.resize(static_cast<std::size_t>(width) * info.output_height * 3);
-    row.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(info.output_components));
+    if (!sink.begin({static_cast<int>(width), static_cast<int>(info.output_height)},
+                    PixelFormat::rgb24)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    samples.resize(static_cast<std::size_t>(width) *
+                   static_cast<std::size_t>(info.output_components));
+    if (cmyk) rgb.resize(static_cast<std::size_t>(width) * 3);
     while (info.output_scanline < info.output_height) {
-        auto* target =
-            out.pixels.data() + static_cast<std::size_t>(info.output_scanline) * width * 3;
-        JSAMPROW rows[1] = {cmyk ? row.data() : target};
+        const auto y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[1] = {samples.data()};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
-        if (cmyk) cmyk_to_rgb(row.data(), target, width, inverted);
+        if (cmyk) cmyk_to_rgb(samples.data(), rgb.data(), width, inverted);
+        sink.row(y, 0, 1, cmyk ? rgb.data() : samples.data(), static_cast<int>(width));
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -86,15 +108,12 @@ bool run_decompress(const unsigned char* data, unsigned long size, DecodedImage&
 
 }  // namespace
 
-std::optional<DecodedImage> decode_jpeg(std::string_view bytes) {
-    if (bytes.size() < 4) return std::nullopt;
-    DecodedImage image;
-    std::vector<JSAMPLE> row;
-    if (!run_decompress(reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<unsigned long>(bytes.size()), image, row)) {
-        return std::nullopt;
-    }
-    return image;
+bool read_jpeg(std::string_view bytes, RowSink& sink) {
+    if (bytes.size() < 4) return false;
+    std::vector<JSAMPLE> samples;
+    std::vector<std::uint8_t> rgb;
+    return run_decompress(reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<unsigned long>(bytes.size()), sink, samples, rgb);
 }
 
 }  // namespace platform::image

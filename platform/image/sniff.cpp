@@ -13,15 +13,4 @@ ImageKind sniff(std::string_view bytes) {
     return ImageKind::unknown;
 }
 
-std::optional<DecodedImage> decode(std::string_view bytes) {
-    switch (sniff(bytes)) {
-        case ImageKind::jpeg:
-            return decode_jpeg(bytes);
-        case ImageKind::png:
-            return decode_png(bytes);
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace platform::image

@@ -430,7 +430,7 @@ TEST_F(PipelineTest, DownloadButtonQueuesTheShownBookOnce) {
     EXPECT_EQ(w.bookshelf->partText(1, 2), Text(gbk::title_label) + book.title_gbk);
     EXPECT_EQ(w.bookshelf->partText(1, 3),
               platform::text::utf8_to_gbk("作者：") + platform::text::utf8_to_gbk(book.author));
-    EXPECT_TRUE(w.bookshelf->partHasImage(1, 1));
+    EXPECT_TRUE(run_until([&] { return w.bookshelf->partHasImage(1, 1); }));  // from a worker
     EXPECT_EQ(w.download_queue->count(), 1);
     EXPECT_EQ(w.download_queue->item(0), book.book_url());
     ASSERT_TRUE(run_until_final(1));

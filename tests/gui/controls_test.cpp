@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QTest>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "gui_test_util.h"
 #include "platform/gui/button.h"
 #include "platform/gui/data_list.h"
 #include "platform/gui/edit_box.h"
+#include "platform/gui/image_bytes.h"
 #include "platform/gui/label.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/tab_control.h"
@@ -146,6 +148,37 @@ TEST_F(Controls, PictureShowsDecodableBytesOnly) {
         EXPECT_FALSE(picture->hasPicture());
         EXPECT_EQ(picture->picture(), "");
     }
+}
+
+// A worker's picture is decoded on the worker, so that a large cover never holds up the GUI
+// thread; it is shrunk to the box it is stretched to, and shows.
+TEST_F(Controls, PictureFromAWorkerIsDecodedThereAndShows) {
+    auto picture = window_->add<gui::Picture>(gbk("图片框1"), {32, 24, 110, 150});
+    const std::string cover = test_images::solid_jpeg(3000, 4000, 200, 30, 90);
+    std::mutex seen_lock;
+    std::vector<std::thread::id> decoding_threads;
+    gui::set_decode_observer([&](std::string_view bytes) {
+        if (bytes.size() != cover.size()) return;
+        std::lock_guard lock(seen_lock);
+        decoding_threads.push_back(std::this_thread::get_id());
+    });
+    std::thread::id worker_id;
+    bool shown = false;
+    const auto worker = threads::start_worker_thread([&] {
+        worker_id = std::this_thread::get_id();
+        shown = picture->setPicture(cover);
+    });
+    ASSERT_TRUE(threads::join(worker));  // GUI events flow meanwhile
+    gui::set_decode_observer({});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(decoding_threads, std::vector<std::thread::id>{worker_id});
+    EXPECT_EQ(picture->picture(), cover);
+    window_->load();
+    const QImage drawn = picture->widget()->grab().toImage();
+    const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    EXPECT_NEAR(middle.red(), 200, 6);
+    EXPECT_NEAR(middle.green(), 30, 6);
+    EXPECT_NEAR(middle.blue(), 90, 6);
 }
 
 TEST_F(Controls, TimerTicksPeriodicallyAndStopsAtZero) {

@@ -81,3 +81,20 @@ TEST(ImageGroup, HandlesAreReleasedOnReplaceCreateAndDestroy) {
     }
     EXPECT_EQ(gui::registered_image_count(), before);  // released by the destructor
 }
+
+// A worker scales outside the owner's lock and stores under it: the same image as a load, and
+// nothing stored that is not at the group's size.
+TEST(ImageGroup, ScaleThenStoreIsALoad) {
+    gui::ImageGroup group;
+    const auto cover = test_images::half_transparent_png(300, 400, 0, 128, 255);
+    const QImage scaled = gui::ImageGroup::scale(cover, 110, 150);
+    EXPECT_EQ(group.store(scaled), -1);  // not created
+    ASSERT_TRUE(group.create(110, 150));
+    EXPECT_EQ(group.store(scaled), 1);
+    EXPECT_EQ(group.load(cover), 2);
+    EXPECT_EQ(gui::image_for_handle(group.handle(1)), gui::image_for_handle(group.handle(2)));
+    EXPECT_EQ(group.store(QImage()), -1);
+    EXPECT_EQ(group.store(gui::ImageGroup::scale(cover, 55, 74), 1), -1);
+    EXPECT_TRUE(gui::ImageGroup::scale("not an image", 110, 150).isNull());
+    EXPECT_EQ(group.count(), 2);
+}

@@ -1,6 +1,8 @@
 #include "platform/image/decode.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cstdlib>
 
@@ -78,6 +80,133 @@ TEST(Decode, RandomBytesAfterTheMagicNeverCrash) {
         std::string bytes = round % 2 ? "\xFF\xD8\xFF" : "\x89PNG\r\n\x1A\n";
         for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(std::rand() & 0xFF));
         (void)image::decode(bytes);
+        (void)image::decode_scaled(bytes, {110, 150});
     }
     SUCCEED();
+}
+
+// Damaged images, one to three bytes changed anywhere past the magic: a picture or none, never a
+// crash, whole or scaled (rows of an interlaced PNG land in place however the passes break off).
+TEST(Decode, DamagedImagesNeverCrash) {
+    const std::string sources[] = {
+        test_images::patterned_png({61, 47, 6 /* RGBA */, 8}),
+        test_images::patterned_png({61, 47, 6, 8, true}),
+        test_images::patterned_png({61, 47, 3 /* palette */, 4, false, true}),
+        test_images::patterned_jpeg(61, 47),
+    };
+    std::srand(11);
+    for (const std::string& source : sources) {
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes = source;
+            for (int change = 0; change <= round % 3; ++change) {
+                const auto at = 8 + static_cast<std::size_t>(std::rand()) % (bytes.size() - 8);
+                bytes[at] = static_cast<char>(std::rand() & 0xFF);
+            }
+            if (round % 7 == 0)
+                bytes.resize(bytes.size() * static_cast<std::size_t>(round % 5) / 5);
+            (void)image::decode(bytes);
+            (void)image::decode_scaled(bytes, {110, 150});
+            (void)image::decode_scaled(bytes, {20, 20}, image::Fit::shrink_only);
+        }
+    }
+    SUCCEED();
+}
+
+namespace {
+
+// BGRA as libpng's simplified interface reads it: what PNGs decoded to before they were read row
+// by row.
+std::vector<std::uint8_t> simplified_bgra(const std::string& bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) return {};
+    png.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) return {};
+    return pixels;
+}
+
+struct PngCase {
+    const char* name;
+    test_images::PngLayout layout;
+};
+
+void PrintTo(const PngCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PngRows : public ::testing::TestWithParam<PngCase> {};
+
+}  // namespace
+
+TEST_P(PngRows, GiveThePixelsOfAWholeImageRead) {
+    const auto& layout = GetParam().layout;
+    const std::string bytes = test_images::patterned_png(layout);
+    const auto expected = simplified_bgra(bytes);
+    ASSERT_FALSE(expected.empty());
+    const auto decoded = image::decode(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, layout.width);
+    EXPECT_EQ(decoded->height, layout.height);
+    EXPECT_EQ(decoded->format, image::PixelFormat::bgra32);
+    EXPECT_EQ(decoded->pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PngRows,
+    ::testing::Values(
+        PngCase{"rgba", {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8}},
+        PngCase{"rgb", {37, 23, PNG_COLOR_TYPE_RGB, 8}},
+        PngCase{"rgb_black_transparent", {37, 23, PNG_COLOR_TYPE_RGB, 8, false, true}},
+        PngCase{"rgba_16_bit", {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 16}},
+        PngCase{"grey", {37, 23, PNG_COLOR_TYPE_GRAY, 8}},
+        PngCase{"grey_2_bit", {37, 23, PNG_COLOR_TYPE_GRAY, 2}},
+        PngCase{"grey_alpha", {37, 23, PNG_COLOR_TYPE_GRAY_ALPHA, 8}},
+        PngCase{"palette", {37, 23, PNG_COLOR_TYPE_PALETTE, 8}},
+        PngCase{"palette_4_bit_transparent", {37, 23, PNG_COLOR_TYPE_PALETTE, 4, false, true}},
+        PngCase{"rgba_interlaced", {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, true}},
+        PngCase{"interlaced_smaller_than_a_pass", {3, 2, PNG_COLOR_TYPE_RGB, 8, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A JPEG or PNG whose header claims width x height (the pixels after it do not matter: the size
+// is refused first).
+std::string with_claimed_size(std::string bytes, std::uint32_t width, std::uint32_t height) {
+    auto put16 = [&](std::size_t at, std::uint32_t v) {
+        bytes[at] = static_cast<char>(v >> 8), bytes[at + 1] = static_cast<char>(v);
+    };
+    if (image::sniff(bytes) == image::ImageKind::png) {
+        // IHDR's width and height at 16 and 20, its CRC after the 13 bytes of data.
+        put16(16, width >> 16), put16(18, width), put16(20, height >> 16), put16(22, height);
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+        put16(29, static_cast<std::uint32_t>(crc >> 16)),
+            put16(31, static_cast<std::uint32_t>(crc));
+        return bytes;
+    }
+    const std::size_t frame = bytes.find("\xFF\xC0");  // baseline frame: length, precision, h, w
+    put16(frame + 5, height), put16(frame + 7, width);
+    return bytes;
+}
+
+}  // namespace
+
+// Decompression bombs: an image over 40 million pixels is refused from its header, whole or
+// scaled; one just under the limit is not refused for its size.
+TEST(Decode, RefusesImagesOverTheirPixelLimit) {
+    const std::string sources[] = {test_images::solid_jpeg(16, 16, 1, 2, 3),
+                                   test_images::half_transparent_png(16, 16, 1, 2, 3)};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source.substr(1, 3));
+        for (auto [width, height] :
+             {std::pair{6400u, 6400u}, {40'001u, 1'000u}, {1u, 40'000'001u}}) {
+            if (height > 65'500 && image::sniff(source) == image::ImageKind::jpeg) continue;
+            const std::string bomb = with_claimed_size(source, width, height);
+            EXPECT_FALSE(image::decode(bomb)) << width << " x " << height;
+            EXPECT_FALSE(image::decode_scaled(bomb, {110, 150})) << width << " x " << height;
+        }
+        // Just under: past the size check (it then fails on the missing pixels, or shows them).
+        const std::string fits = with_claimed_size(source, 16, 16);
+        EXPECT_TRUE(image::decode_scaled(fits, {110, 150}));
+    }
 }
