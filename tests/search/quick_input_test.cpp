@@ -85,6 +85,18 @@ INSTANTIATE_TEST_SUITE_P(PaceAndLatency, QuickPressTest,
                                            Pace{"Every150msAnswers1500msLate", 150, 1500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The press comes before the genre worker has run: it pages through the genre just clicked.
+TEST_F(QuickInputTest, APressRightAfterAGenreClickPagesThroughThatGenre) {
+    app::handle_category_history_click();
+    ASSERT_TRUE(wait_for_page(app::genre_history, 0));
+    app::handle_category_scifi_click();
+    app::handle_next_page_press();
+    EXPECT_EQ(w().page_number->text(), "2");
+    ASSERT_TRUE(wait_for_page(app::genre_scifi, 1));
+    EXPECT_EQ(sites().count_requests(genre_page_address(1, app::genre_history)), 0);
+    EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(app::genre_scifi));
+}
+
 // A genre click that arrives while a search or the back button is superseding a slow search:
 // the genre, clicked last, is listed, and nothing of the handler before it ends its worker.
 TEST_F(QuickInputTest, AGenreClickArrivingWhileASearchIsSupersededIsListed) {
