@@ -147,6 +147,8 @@ details_window_place() {
   eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^[XY]=')"
   dx=$X dy=$Y
   echo "details window at ($dx, $dy)"
+  [ "$dx" -ge 0 ] && [ "$dy" -ge 0 ] && [ $((dx + 512)) -le 1280 ] && [ $((dy + 360)) -le 800 ] ||
+    fail "the details window lies partly off the screen"
 }
 details_window_place
 click $((dx + 256)) $((dy + 308 + 26))                # "下载"
