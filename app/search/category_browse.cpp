@@ -48,7 +48,10 @@ void start_category_browse(int genre) {
     dress_search_pages();
     // An earlier genre worker, page load or keyword search would write into this listing.
     const JobToken job = begin_search_job();
-    if (!is_current_job(job)) return;
+    // Also set here, not only by the worker: a press of "下一页" that comes before the worker has
+    // run must page through this genre.
+    const Text filter = category_filter_for(genre);
+    if (!filter.empty()) category_filter_suffix.set(filter);
 
     clear_results();
     w->tabs->setCurrentPage(static_cast<int>(TabPage::tab_loading));
@@ -101,12 +104,10 @@ void handle_next_page_press() {
     if (w == nullptr) return;
     if (w->page_number->text() == last_page) return;
 
-    // Only the page asked for last may reach the list.
+    // Only the page asked for last may reach the list. Beginning the job handles no event, so
+    // no other press can come between the label's read and its write: every press counts.
     const JobToken job = begin_search_job();
-    if (!is_current_job(job)) return;
-    const Text shown = w->page_number->text();
-    if (shown == last_page) return;
-    const long long next = platform::text::leading_integer(shown) + 1;
+    const long long next = platform::text::leading_integer(w->page_number->text()) + 1;
     w->page_number->setText(std::to_string(next));
     start_job_worker(job, [] { load_results_page_thread(0); });
 }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/gbk.h"
 #include "app/globals.h"
@@ -9,6 +10,7 @@
 #include "app/search/results.h"
 #include "app/search/skin_pictures.h"
 #include "app/settings/site_settings.h"
+#include "platform/gui/desktop.h"
 #include "platform/text/gbk_text.h"
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
@@ -46,11 +48,47 @@ bool contains(const Text& address, const char* substring) {
     return platform::text::find(address, substring) != -1;
 }
 
-// Stops the count worker first and waits for it, so that a latest-chapter worker it was just
-// starting has its handle stored before that handle is read.
-void end_details_workers() {
-    threads::kill_thread(chapter_count_thread_handle.load());
-    threads::kill_thread(latest_chapter_thread_handle.load());
+// The window a loader works for, set when the window starts it.
+thread_local std::shared_ptr<DetailsWindow> loader_window;
+
+std::shared_ptr<DetailsWindow> window_of_this_loader() {
+    return loader_window ? loader_window : details_window();
+}
+
+// Starts a loader of d; 0 once d is closing. Registered under the lock that the close takes, so
+// a loader that another loader is starting at the moment of the close is either stopped by it
+// or never started.
+threads::Handle start_loader(const std::shared_ptr<DetailsWindow>& d, void (*routine)()) {
+    std::lock_guard lock(d->loaders_lock);
+    if (d->closing) return 0;
+    const threads::Handle loader = threads::start_worker_thread([d, routine] {
+        loader_window = d;
+        routine();
+        loader_window.reset();
+    });
+    if (loader != 0) d->loaders.push_back(loader);
+    return loader;
+}
+
+// GUI thread, before the window goes: the loaders are asked to stop and not waited for. Their
+// control calls are dropped on the GUI thread from now on, and their requests abort.
+void end_details_workers(DetailsWindow& d) {
+    std::vector<threads::Handle> loaders;
+    {
+        std::lock_guard lock(d.loaders_lock);
+        d.closing = true;
+        loaders.swap(d.loaders);
+    }
+    for (threads::Handle loader : loaders) threads::request_stop(loader);
+}
+
+// The window's place is the pointer less (260, 180), moved just enough to lie on the screen.
+void place_at_pointer(gui::Window& window, webaccess::POINT pointer) {
+    webaccess::move_window(&window, pointer.y - cursor_offset_top, pointer.x - cursor_offset_left);
+    const gui::Rect frame = window.frameGeometry();
+    const gui::Rect fitted =
+        gui::moved_within(frame, gui::available_screen_area(pointer.x, pointer.y));
+    if (fitted != frame) webaccess::move_window(&window, fitted.top, fitted.left);
 }
 
 }  // namespace
@@ -90,7 +128,9 @@ std::shared_ptr<DetailsWindow> DetailsWindow::build() {
     d->cover->onLeftButtonPressed(handle_details_cover_press);
 
     window.onCreated(handle_details_window_creation);
-    window.onAboutToBeDestroyed(end_details_workers);
+    window.onAboutToBeDestroyed([weak = std::weak_ptr<DetailsWindow>(d)] {
+        if (auto closed = weak.lock()) end_details_workers(*closed);
+    });
     return d;
 }
 
@@ -123,17 +163,17 @@ void handle_details_window_creation() {
     if (!d) return;
     webaccess::set_window_color_key(d->window.get(), colour_key_white);
     cursor_position = webaccess::get_cursor_position();
-    webaccess::move_window(d->window.get(), cursor_position.y - cursor_offset_top,
-                           cursor_position.x - cursor_offset_left);
+    place_at_pointer(*d->window, cursor_position);
 
     const int k = selected_result_index.load();
     const std::optional<SearchResult> result = result_at(k);
     if (!result) return;  // the set was replaced meanwhile: nothing to show or count
     d->result_index = k;
     d->book_url = result->book_url;
+    d->cover_url = result->cover_url;
 
-    // The request's own time-outs bound how long the window waits for its cover.
-    d->cover->setPicture(webaccess::http_request_bytes(result->cover_url));
+    // The window shows at once with its texts; the cover follows when it arrives.
+    start_loader(d, load_details_cover_thread);
 
     static const Text title_prefix = gbk(u8"书名：");
     static const Text author_prefix = gbk(u8"作者：");
@@ -146,11 +186,23 @@ void handle_details_window_creation() {
     d->latest_chapter_label->setText(latest_prefix + result->latest_chapter);
     d->intro_label->setText(intro_prefix + result->intro);
 
-    chapter_count_thread_handle = threads::start_worker_thread(load_chapter_count_thread);
+    chapter_count_thread_handle = start_loader(d, load_chapter_count_thread);
+}
+
+void load_details_cover() {
+    std::shared_ptr<DetailsWindow> d = window_of_this_loader();
+    if (!d) return;
+    const webaccess::Bytes cover = webaccess::http_request_bytes(d->cover_url);
+    if (!threads::keep_going() || cover.empty()) return;
+    d->cover->setPicture(cover);
+}
+
+void load_details_cover_thread() {
+    load_details_cover();
 }
 
 void load_chapter_count() {
-    std::shared_ptr<DetailsWindow> d = details_window();
+    std::shared_ptr<DetailsWindow> d = window_of_this_loader();
     if (!d) return;
     const Text address = d->book_url;
     int count = 0;
@@ -164,15 +216,16 @@ void load_chapter_count() {
         details_page_html.set(webaccess::http_request_text(address));
         if (!threads::keep_going()) return;
         count = count_family_a_chapters(details_page_html.get());
-        latest_chapter_thread_handle = threads::start_worker_thread(show_latest_chapter_thread);
+        const threads::Handle latest = start_loader(d, show_latest_chapter_thread);
+        if (latest != 0) latest_chapter_thread_handle = latest;
     }
     if (contains(address, site::family_b_substring)) {
         const Text page = webaccess::http_request_text(address);
         if (!threads::keep_going()) return;
         count = count_family_b_chapters(page);
     }
-    // A stopped worker's control calls are dropped on the GUI thread, so nothing reaches a
-    // window that is being closed.
+    // A stopped loader's control calls are dropped on the GUI thread, so nothing reaches a
+    // window that has been closed.
     static const Text count_prefix = gbk(u8"共章节数：");
     d->chapter_count_label->setText(count_prefix + std::to_string(count));
 }
@@ -182,7 +235,7 @@ void load_chapter_count_thread() {
 }
 
 void show_latest_chapter() {
-    std::shared_ptr<DetailsWindow> d = details_window();
+    std::shared_ptr<DetailsWindow> d = window_of_this_loader();
     if (!d || !threads::keep_going()) return;
     static const Text latest_prefix = gbk(u8"最新章节：");
     d->latest_chapter_label->setText(latest_prefix + latest_chapter_text(details_page_html.get()));
@@ -194,8 +247,9 @@ void show_latest_chapter_thread() {
 
 void handle_details_close_click() {
     std::shared_ptr<DetailsWindow> d = details_window();
-    end_details_workers();
-    if (d) d->window->destroy();
+    if (!d) return;
+    end_details_workers(*d);
+    d->window->destroy();
 }
 
 void handle_details_background_press(gui::MousePress) {

@@ -2,14 +2,20 @@
 // The details window of one result: cover, title, author, chapter count, latest chapter and
 // introduction, with the download button that puts the book on the bookshelf.
 //
-// A new window is built from its form at every opening and shown modally; the chapter count
-// and the latest chapter load on workers, which closing the window ends first.
+// A new window is built from its form at every opening and shown modally with its texts; the
+// cover, the chapter count and the latest chapter load on workers (the window's loaders).
+// Closing the window asks its loaders to stop and starts no new one; it does not wait for them:
+// a stopped loader's control calls are dropped on the GUI thread, so nothing reaches the window
+// after the close, and no other event can run in the middle of the close.
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/gui/button.h"
 #include "platform/gui/label.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/window.h"
+#include "platform/threads/workers.h"
 #include "webaccess/types.h"
 
 namespace app {
@@ -33,6 +39,11 @@ struct DetailsWindow {
     // replaced while the window is open, the shown book stays this one.
     int result_index = 0;
     Text book_url;
+    Text cover_url;
+
+    std::mutex loaders_lock;  // guards closing and loaders
+    bool closing = false;
+    std::vector<platform::threads::Handle> loaders;
 
     // GUI thread: the form with its handlers bound, not loaded.
     static std::shared_ptr<DetailsWindow> build();
@@ -48,13 +59,16 @@ Text shown_book_url();
 void handle_result_item_click(int item_index, int part_index);
 void handle_details_window_creation();
 
-// Workers of the open window: the chapter count and, for one site, the latest chapter.
+// Loaders of the window: the cover, the chapter count and, for one site, the latest chapter.
+// Each works for the window that started it (the open one when called on another thread).
+void load_details_cover();
+void load_details_cover_thread();
 void load_chapter_count();
 void load_chapter_count_thread();
 void show_latest_chapter();
 void show_latest_chapter_thread();
 
-// Ends both workers (waiting for them with events flowing), then destroys the window.
+// Asks the window's loaders to stop (without waiting for them), then destroys the window.
 void handle_details_close_click();
 // Pressing the background, the introduction or the cover moves the window with the mouse.
 void handle_details_background_press(gui::MousePress press);

@@ -15,7 +15,6 @@
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
 #include "webaccess/regex_object.h"
-#include "webaccess/win_wrappers.h"
 
 namespace app {
 
@@ -35,9 +34,11 @@ enum class Endpoint { a, b };
 // Which fetch of its endpoint the calling worker makes (1 for the click's own workers).
 thread_local int endpoint_fetch = 1;
 
+// The box as it reads now, without the half- and full-width spaces typed around the title (a
+// Tab or an input method leaves them easily); spaces inside it stay. Every use reads afresh.
 Text read_keyword() {
     MainWindow* w = main_window();
-    return w ? w->keyword_box->text() : Text();
+    return w ? platform::text::trim_spaces(w->keyword_box->text()) : Text();
 }
 
 void set_pager_visible(MainWindow& w, bool visible) {
@@ -108,23 +109,22 @@ void search_site(Endpoint endpoint) {
 void handle_search_button_click() {
     MainWindow* w = main_window();
     if (w == nullptr) return;
-    if (w->keyword_box->text().empty()) {
+    if (read_keyword().empty()) {
         platform::gui::message_box(gbk(u8"搜索内容不能空"));
         return;
     }
     set_pager_visible(*w, false);
     dress_search_pages();
 
-    // Supersedes every earlier search, listing and page load, the genre worker among them.
+    // Supersedes every earlier search, listing and page load, the genre worker among them: each
+    // is asked to stop and is refused every change from now on. Nothing here waits or handles
+    // other events, so no other click can run in the middle of this one; the loading page is
+    // painted as soon as the handler returns, before any answer can be shown.
     const JobToken job = begin_search_job();
-    webaccess::terminate_thread(category_thread_handle.load());
-    if (!is_current_job(job)) return;
 
     search_sites_done = 0;
     clear_results();
     w->tabs->setCurrentPage(static_cast<int>(TabPage::tab_loading));
-    threads::pump_events();
-    if (!is_current_job(job)) return;
     set_page_state(PageState::search_running);
     start_job_worker(job, search_site_a_thread);
     start_job_worker(job, search_site_b_thread);

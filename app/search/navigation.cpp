@@ -4,7 +4,6 @@
 #include "app/main_window.h"
 #include "app/search/results.h"
 #include "app/search/search_jobs.h"
-#include "webaccess/win_wrappers.h"
 
 namespace app {
 
@@ -66,10 +65,9 @@ void handle_side_about_hover() {
 }
 
 void handle_back_click() {
-    // Going back abandons whatever still loads into the results, not only the genre worker.
-    const JobToken job = begin_search_job();
-    webaccess::terminate_thread(category_thread_handle.load());
-    if (!is_current_job(job)) return;
+    // Going back abandons whatever still loads into the results, the genre worker among them;
+    // they are asked to stop, not waited for (see search_jobs.h).
+    begin_search_job();
 
     switch (current_page_state()) {
         case PageState::search_results_shown:

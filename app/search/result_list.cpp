@@ -108,7 +108,9 @@ void fetch_result_cover(int item_index) {
         int image = -1;
         {
             std::lock_guard lock(cover_images_lock);
-            if (result_cover_images && item_index <= result_cover_images->count() &&
+            // Checked under the lock that clear_results empties the images under.
+            if (threads::keep_going() && result_cover_images &&
+                item_index <= result_cover_images->count() &&
                 result_cover_images->store(picture, item_index) == item_index) {
                 image = result_cover_images->handle(item_index);
             }

@@ -12,7 +12,6 @@
 #include "platform/text/html_entities.h"
 #include "platform/threads/workers.h"
 #include "webaccess/regex_object.h"
-#include "webaccess/win_wrappers.h"
 
 namespace app {
 
@@ -60,7 +59,8 @@ int result_count() {
 void clear_results() {
     const JobToken job = job_of_this_thread();
 
-    // The cover workers go first: nothing they use is released while one still runs.
+    // The cover workers are asked to stop first and not waited for: a stopped cover worker
+    // loads nothing into the cover images (it checks under their lock) and shows nothing.
     std::vector<int> cover_workers;
     {
         std::lock_guard lock(result_set_lock);
@@ -68,7 +68,6 @@ void clear_results() {
         cover_workers.swap(cover_thread_handles);
     }
     for (int worker : cover_workers) threads::request_stop(worker);
-    for (int worker : cover_workers) webaccess::terminate_thread(worker);
 
     {
         std::lock_guard lock(cover_images_lock);

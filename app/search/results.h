@@ -32,7 +32,7 @@ bool append_result(const SearchResult& result);
 std::optional<SearchResult> result_at(int k);
 int result_count();
 
-// Ends the cover workers, then empties the cover images, the result list and the result arrays.
+// Stops the cover workers, then empties the cover images, the result list and the result arrays.
 // A superseded job's call changes nothing.
 void clear_results();
 // Puts the page on the clipboard, appends its hits, fills the result list and shows it when the

@@ -37,9 +37,8 @@ JobToken begin_search_job() {
         std::lock_guard lock(job_workers_lock);
         superseded.swap(job_workers);
     }
-    // All stop at once, so that their requests abort together; then each is waited for.
+    // Their requests abort and they end by themselves; until then the token refuses them.
     for (threads::Handle worker : superseded) threads::request_stop(worker);
-    for (threads::Handle worker : superseded) threads::join(worker);
     return job;
 }
 

@@ -5,6 +5,11 @@
 // (their requests abort) and make no further visible change: each change a worker makes is
 // checked against its job token, either under the result-set lock (appends, clears, the finished
 // count) or on the GUI thread (controls, page_state, messages), where new jobs are begun.
+//
+// Nobody waits for a superseded worker: the token already makes it harmless, and a wait on the
+// GUI thread would have to keep events flowing, letting another click or press run in the middle
+// of the handler that is beginning the new job. So a handler runs from start to end without
+// handling any other event, and every click and press takes effect in the order they came.
 #include <cstdint>
 #include <functional>
 
@@ -14,8 +19,8 @@ namespace app {
 
 using JobToken = std::uint64_t;
 
-// GUI thread: starts a new job. The workers of earlier jobs are asked to stop, then waited for
-// with events flowing; a handler that pumps events re-checks its token afterwards.
+// GUI thread: starts a new job. The workers of earlier jobs are asked to stop; it does not wait
+// for them and handles no event.
 JobToken begin_search_job();
 bool is_current_job(JobToken job);
 // The job the calling thread works for: set for the workers started by start_job_worker; on

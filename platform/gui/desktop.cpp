@@ -3,7 +3,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -60,6 +62,27 @@ Text clipboard_text() {
         auto* clipboard = QGuiApplication::clipboard();
         return clipboard ? from_qstring(clipboard->text()) : Text();
     });
+}
+
+Rect available_screen_area(int x, int y) {
+    return call_on_gui([&] {
+        QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) return Rect{};
+        const QRect area = screen->availableGeometry();
+        return Rect{area.x(), area.y(), area.width(), area.height()};
+    });
+}
+
+Rect moved_within(const Rect& frame, const Rect& area) {
+    if (area.width <= 0 || area.height <= 0) return frame;
+    // The far edge first, then the near one: when the frame does not fit, its left and top stay
+    // on the screen (the window's cover and name).
+    const auto fit = [](int start, int length, int area_start, int area_length) {
+        return std::max(area_start, std::min(start, area_start + area_length - length));
+    };
+    return Rect{fit(frame.left, frame.width, area.left, area.width),
+                fit(frame.top, frame.height, area.top, area.height), frame.width, frame.height};
 }
 
 void record_browser_opens(bool on) {

@@ -1,5 +1,5 @@
 #pragma once
-// The browser and the clipboard.
+// The browser, the clipboard and the screen's free area.
 #include <string>
 #include <vector>
 
@@ -14,6 +14,14 @@ bool open_in_browser(const Text& address);
 // Clipboard as text (GBK in, GBK out).
 void set_clipboard_text(const Text& text);
 Text clipboard_text();
+
+// The area of the screen that holds point (x, y) that windows may use (without panels and
+// docks), in screen coordinates; the primary screen's when no screen holds the point, an empty
+// rectangle when there is no screen.
+Rect available_screen_area(int x, int y);
+// frame moved just enough to lie wholly within area, its size kept; a frame wider or taller than
+// the area is aligned with the area's left or top edge. An empty area leaves frame as it is.
+Rect moved_within(const Rect& frame, const Rect& area);
 
 // --- test hooks ------------------------------------------------------------------------------
 // While recording, accepted addresses are recorded instead of opened.

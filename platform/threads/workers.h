@@ -18,6 +18,9 @@ Handle start_worker_thread(std::function<void()> routine);
 // Sets the worker's stop flag; false for an unknown or finished handle.
 bool request_stop(Handle handle);
 // Waits for the worker to end; on the GUI thread window events keep being handled meanwhile.
+// A GUI handler does not join a worker it supersedes: events handled during the wait could run
+// another handler, or the same one, in its middle. It requests the stop and lets a job token
+// refuse what the worker still tries to change.
 // True when the handle named a thread that has now ended (also one that ended earlier).
 // A worker joining itself does not wait and gets false.
 bool join(Handle handle);

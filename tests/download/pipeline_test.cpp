@@ -406,7 +406,8 @@ TEST_F(PipelineTest, DownloadButtonQueuesTheShownBookOnce) {
     Text caption_after_clicks;
     std::function<void()> click_when_shown = [&] {
         const std::shared_ptr<DetailsWindow> d = details_window();
-        if (!d || !d->window->isShown() || d->book_url.empty()) {
+        // The cover arrives after the window shows; the shelf row takes it from the window.
+        if (!d || !d->window->isShown() || d->book_url.empty() || !d->cover->hasPicture()) {
             platform::gui::post_to_gui(click_when_shown);
             return;
         }

@@ -143,9 +143,19 @@ alive
 
 open_first_result                                     # the first result's cover
 shot 05-details-window
-# The details window opens at the pointer less (260, 180).
-px=$((tab_x + 55)) py=$((tab_y + 27 + 80))
-dx=$((px - 260)) dy=$((py - 180))
+# The details window opens at the pointer less (260, 180), moved onto the screen: its controls
+# are clicked where the window really is.
+details_window_place() {
+  local id X Y
+  id=$(xdotool search --name "^简介$" | head -n 1)
+  [ -n "$id" ] || fail "the details window is not open"
+  eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^[XY]=')"
+  dx=$X dy=$Y
+  echo "details window at ($dx, $dy)"
+  [ "$dx" -ge 0 ] && [ "$dy" -ge 0 ] && [ $((dx + 512)) -le 1280 ] && [ $((dy + 360)) -le 800 ] ||
+    fail "the details window lies partly off the screen"
+}
+details_window_place
 click $((dx + 256)) $((dy + 308 + 26))                # "下载"
 sleep 0.5
 shot 06-download-queued
@@ -175,6 +185,7 @@ alive
 
 open_first_result                                     # the first result of page 3
 shot 12-details-window
+details_window_place
 click $((dx + 256)) $((dy + 308 + 26))                # "下载"
 sleep 0.5
 click $((dx + 417 + 47)) $((dy + 38))                 # close

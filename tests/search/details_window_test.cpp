@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/search/results.h"
 #include "demo/chapters.h"
 #include "platform/gui/marshal.h"
@@ -63,7 +67,7 @@ TEST_F(DetailsWindowTest, ShowsTheResultsCaptionsCoverAndFamilyAChapterCount) {
         EXPECT_EQ(d.latest_chapter_label->text(), gbk(u8"最新章节：——"));
         EXPECT_EQ(d.intro_label->text(), gbk(u8"简介：") + gbk_of(book.intro));
         EXPECT_EQ(d.download_button->text(), gbk(u8"下载"));
-        EXPECT_TRUE(d.cover->hasPicture());
+        EXPECT_TRUE(wait_until([&] { return d.cover->hasPicture(); }));
         EXPECT_EQ(d.window->frameGeometry().width, 512);
         EXPECT_EQ(d.window->frameGeometry().height, 360);
         EXPECT_EQ(app::shown_book_url(), book.book_url());
@@ -133,11 +137,12 @@ TEST_F(DetailsWindowTest, ClosingBeforeTheCountArrivesLeavesNothingRunningAndNot
         ASSERT_TRUE(wait_until([&] { return sites().count_requests(book.book_url()) == 1; }));
         EXPECT_EQ(d.chapter_count_label->text(), gbk(u8"共章节数：正在加载中"));
         app::handle_details_close_click();
-        EXPECT_FALSE(threads::is_running(app::chapter_count_thread_handle.load()));
-        EXPECT_FALSE(threads::is_running(app::latest_chapter_thread_handle.load()));
         EXPECT_FALSE(d.window->exists());
+        // Asked to stop, not waited for: the count worker ends once its request has aborted.
+        EXPECT_TRUE(threads::join(app::chapter_count_thread_handle.load()));
+        EXPECT_FALSE(threads::is_running(app::latest_chapter_thread_handle.load()));
     });
-    EXPECT_EQ(threads::running_worker_count(), 0);
+    EXPECT_TRUE(wait_until([] { return threads::running_worker_count() == 0; }));
     settle(page_delay_ms + 300);  // the page would have arrived by now
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->chapter_count_label->text(), gbk(u8"共章节数：正在加载中"));
@@ -150,9 +155,83 @@ TEST_F(DetailsWindowTest, ClosingAtAnyMomentOfTheLookupsLeavesNothingRunning) {
     for (int wait_ms : {0, 1, 3, 6, 10, 15, 25, 40}) {
         SCOPED_TRACE(wait_ms);
         with_window(k, [&](app::DetailsWindow&) { settle(wait_ms); });
-        EXPECT_EQ(threads::running_worker_count(), 0);
+        EXPECT_TRUE(wait_until([] { return threads::running_worker_count() == 0; }));
     }
     EXPECT_GE(sites().count_requests(book.book_url()), 1);
+}
+
+TEST_F(DetailsWindowTest, TheWindowShowsItsTextsAtOnceAndTheCoverWhenItArrives) {
+    const demo::Book& book = sites().book(featured::a_30);
+    sites().script(book.cover_url(), Script::held_back());
+    const int k = add_book(featured::a_30);
+    with_window(k, [&](app::DetailsWindow& d) {
+        EXPECT_EQ(d.title_label->text(), gbk(u8"书名：") + book.title_gbk);
+        EXPECT_EQ(d.intro_label->text(), gbk(u8"简介：") + gbk_of(book.intro));
+        ASSERT_TRUE(wait_until([&] { return sites().count_requests(book.cover_url()) == 1; }));
+        EXPECT_FALSE(d.cover->hasPicture()) << "the cover is still on its way";
+
+        sites().release(book.cover_url());
+        ASSERT_TRUE(wait_until([&] { return d.cover->hasPicture(); }));
+        EXPECT_EQ(d.cover->picture(), sites().demo_body(book.cover_url()));
+    });
+}
+
+TEST_F(DetailsWindowTest, ClosingBeforeTheCoverArrivesEndsItsLoaderAtOnce) {
+    const demo::Book& book = sites().book(featured::a_30);
+    sites().script(book.cover_url(), Script::held_back());
+    const int k = add_book(featured::a_30);
+    std::shared_ptr<app::DetailsWindow> closed;
+    with_window(k, [&](app::DetailsWindow& d) {
+        closed = app::details_window();
+        ASSERT_TRUE(wait_until([&] { return sites().count_requests(book.cover_url()) == 1; }));
+        app::handle_details_close_click();
+        EXPECT_FALSE(d.window->exists());
+    });
+    // Still held back: the loader ended because its request was aborted, so it has nothing to
+    // write into the closed window.
+    EXPECT_TRUE(wait_until([] { return threads::running_worker_count() == 0; }));
+    sites().release(book.cover_url());
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->cover->hasPicture());
+    EXPECT_EQ(sites().count_requests(book.cover_url()), 1);
+}
+
+TEST_F(DetailsWindowTest, TheWindowOpensAtThePointerLessItsOffsetMovedOntoTheScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const int left = area.left(), top = area.top();
+    const int right = left + area.width(), bottom = top + area.height();
+    ASSERT_GE(area.width(), 600);
+    ASSERT_GE(area.height(), 400);
+    QCursor::setPos(left + 300, top + 200);
+    if (QCursor::pos() != QPoint(left + 300, top + 200)) {
+        GTEST_SKIP() << "this platform plugin does not move the pointer";
+    }
+
+    struct Case {
+        const char* where;
+        QPoint pointer;
+        QPoint place;
+    };
+    const Case cases[] = {
+        {"well inside", {left + 300, top + 200}, {left + 40, top + 20}},
+        {"top-left corner", {left + 10, top + 5}, {left, top}},
+        {"near the left edge", {left + 100, top + 300}, {left, top + 120}},
+        {"near the top edge", {left + 400, top + 50}, {left + 140, top}},
+        {"bottom-right corner", {right - 1, bottom - 1}, {right - 512, bottom - 360}},
+    };
+    const int k = add_book(featured::a_11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QCursor::setPos(c.pointer);
+        with_window(k, [&](app::DetailsWindow& d) {
+            EXPECT_EQ(d.window->frameGeometry(),
+                      (platform::gui::Rect{c.place.x(), c.place.y(), 512, 360}));
+            EXPECT_EQ(app::cursor_position.x, c.pointer.x());
+            EXPECT_EQ(app::cursor_position.y, c.pointer.y());
+        });
+    }
 }
 
 TEST_F(DetailsWindowTest, EveryOpeningStartsFromTheForm) {

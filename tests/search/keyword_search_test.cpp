@@ -90,6 +90,51 @@ TEST_F(KeywordSearchTest, AnEmptyBoxIsRefusedAndChangesNothing) {
     EXPECT_TRUE(sites().requested().empty());
 }
 
+TEST_F(KeywordSearchTest, SpacesAroundTheKeywordAreDroppedAndSpacesAloneAreEmpty) {
+    const app::Text title = sites().book(featured::case_lower).title_gbk;
+    const app::Text full = "\xA1\xA1";            // a full-width space
+    const app::Text ah = "\xB0\xA1";              // a character whose second byte is A1
+    const app::Text inner = "zz " + full + "qq";  // found nowhere
+    struct Case {
+        const char* name;
+        app::Text typed;
+        app::Text searched;  // empty: refused
+    };
+    const Case cases[] = {
+        {"a half-width space after", title + " ", title},
+        {"a full-width space before", full + title, title},
+        {"both kinds at both ends", " " + full + " " + title + full + "  ", title},
+        {"half-width spaces alone", "   ", ""},
+        {"full-width spaces alone", full + " " + full, ""},
+        {"spaces inside stay", " " + inner + full, inner},
+        {"a character ending in A1 before a full-width space", ah + full + " ", ah},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sites().forget_requests();
+        platform::gui::reset_dialog_hooks();
+        platform::gui::record_message_boxes(true);
+        if (c.searched.empty()) {
+            w().keyword_box->setText(c.typed);
+            app::handle_search_button_click();
+            EXPECT_EQ(messages(), std::vector<std::string>{gbk(u8"搜索内容不能空")});
+            EXPECT_TRUE(sites().requested().empty());
+            continue;
+        }
+        search_for(c.typed);
+        EXPECT_EQ(sites().count_requests(app::keyword_search_address_a(c.searched)), 1);
+        EXPECT_EQ(sites().count_requests(app::keyword_search_address_b(c.searched)), 1);
+        if (c.searched == title) {
+            EXPECT_EQ(state(), PageState::search_results_shown);
+            EXPECT_EQ(titles(), std::vector<app::Text>(2, title));
+        } else {
+            ASSERT_TRUE(wait_until([&] { return !messages().empty(); }));
+            EXPECT_EQ(messages(), std::vector<std::string>{gbk(u8"没有搜到此书，换个姿势试试")});
+        }
+        EXPECT_EQ(w().keyword_box->text(), c.typed) << "the box keeps what was typed";
+    }
+}
+
 TEST_F(KeywordSearchTest, TheKeywordGoesOutAsGbkPercentEncoding) {
     const app::Text keyword = sites().book(featured::twin_a).title_gbk;
     search_for(keyword);

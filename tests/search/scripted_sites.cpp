@@ -44,6 +44,11 @@ ScriptedSites::ScriptedSites()
 }
 
 ScriptedSites::~ScriptedSites() {
+    {
+        std::lock_guard lock(lock_);
+        ending_ = true;
+    }
+    released_.notify_all();
     platform::net::close_idle_connections();
     server_.stop();
 }
@@ -66,6 +71,15 @@ int ScriptedSites::count_requests(const std::string& address) const {
     return count;
 }
 
+void ScriptedSites::release(const std::string& address) {
+    {
+        std::lock_guard lock(lock_);
+        const auto found = scripts_.find(without_scheme(address));
+        if (found != scripts_.end()) found->second.held = false;
+    }
+    released_.notify_all();
+}
+
 void ScriptedSites::forget_requests() {
     std::lock_guard lock(lock_);
     requested_.clear();
@@ -85,8 +99,13 @@ demo::HttpResponse ScriptedSites::answer(const demo::HttpRequest& request) {
     const std::string key = key_of(request);
     std::optional<Script> script;
     {
-        std::lock_guard lock(lock_);
+        std::unique_lock lock(lock_);
         requested_.push_back(key);
+        const auto held = [&] {
+            const auto found = scripts_.find(key);
+            return !ending_ && found != scripts_.end() && found->second.held;
+        };
+        released_.wait(lock, [&] { return !held(); });
         const auto found = scripts_.find(key);
         if (found != scripts_.end()) script = found->second;
     }
