@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/settings/download_folder.h"
+#include "platform/files/folders.h"
 #include "platform/files/paths.h"
 #include "platform/gui/data_list.h"
 #include "platform/gui/window.h"
@@ -51,8 +52,8 @@ bool write_chapters(const std::filesystem::path& target) {
     bool whole = write_buffer(file, w.remainder_buffer.get(), 1, remainder);
     for (int worker = 1; whole && worker <= workers; ++worker) {
         const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker]);
-        whole = write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1,
-                             per_worker);
+        whole =
+            write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1, per_worker);
     }
     return whole && file.commit();
 }
@@ -103,16 +104,25 @@ void write_book_file() {
     download::show_book_status(row, Text(download::gbk::status_writing));
 
     const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
-    const std::filesystem::path folder = platform::files::native_path(download_folder());
-    const bool written = write_chapters(download::book_file_path(folder, title));
+    const Text folder_text = download_folder();
+    // A folder removed since it was chosen is made again; only when that fails is the book lost.
+    platform::files::create_folder_path(folder_text);
+    const std::filesystem::path folder = platform::files::native_path(folder_text);
+    download::remove_stale_book_parts(folder);
+    const bool written = write_chapters(
+        download::book_file_path(folder, title, platform::files::file_name_limit(folder_text)));
     clear_buffers();
 
-    download::show_book_status(row, written
-                                        ? download::final_status_text(download::chapters_missing)
-                                        : Text(download::gbk::status_write_failed));
+    if (written) {
+        download::show_book_status(row, download::final_status_text(download::chapters_missing));
+    } else {
+        download::show_book_failed(row, Text(download::gbk::status_write_failed));
+    }
     if (download::advance_queue()) start_book_download();
 }
 
-void write_book_file_thread() { write_book_file(); }
+void write_book_file_thread() {
+    write_book_file();
+}
 
 }  // namespace app
