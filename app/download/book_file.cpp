@@ -19,21 +19,12 @@ namespace app::download {
 
 namespace {
 
-bool is_gbk_trail(unsigned char byte) {
-    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-}
+bool is_gbk_trail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 
 bool forbidden_in_name(unsigned char byte) {
     switch (byte) {
-        case '\\':
-        case '/':
-        case ':':
-        case '*':
-        case '?':
-        case '<':
-        case '>':
-        case '|':
-        case '"':
+        case '\\': case '/': case ':': case '*': case '?':
+        case '<': case '>': case '|': case '"':
             return true;
         default:
             // A NUL would cut the name short on the way to the system, so it goes too.
@@ -143,9 +134,7 @@ bool BookFileWriter::create_locked(const std::filesystem::path& candidate) {
     return true;
 }
 
-BookFileWriter::~BookFileWriter() {
-    discard();
-}
+BookFileWriter::~BookFileWriter() { discard(); }
 
 bool BookFileWriter::write(std::string_view bytes) {
     if (!ok()) return false;

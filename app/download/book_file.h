@@ -31,7 +31,7 @@ webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Tex
 // ".novel-<pid>-<n>.part", held under an exclusive flock until it is renamed or removed, so that
 // remove_stale_book_parts can tell a file still being written from one a killed run left.
 class BookFileWriter {
-  public:
+public:
     explicit BookFileWriter(std::filesystem::path target);
     ~BookFileWriter();
     BookFileWriter(const BookFileWriter&) = delete;
@@ -41,7 +41,7 @@ class BookFileWriter {
     bool write(std::string_view bytes);
     bool commit();
 
-  private:
+private:
     bool create_locked(const std::filesystem::path& candidate);
     void discard();
 

@@ -67,8 +67,6 @@ void start_book_download() {
     }
 }
 
-void start_book_download_thread() {
-    start_book_download();
-}
+void start_book_download_thread() { start_book_download(); }
 
 }  // namespace app

@@ -52,8 +52,8 @@ bool write_chapters(const std::filesystem::path& target) {
     bool whole = write_buffer(file, w.remainder_buffer.get(), 1, remainder);
     for (int worker = 1; whole && worker <= workers; ++worker) {
         const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker]);
-        whole =
-            write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1, per_worker);
+        whole = write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1,
+                             per_worker);
     }
     return whole && file.commit();
 }
@@ -121,8 +121,6 @@ void write_book_file() {
     if (download::advance_queue()) start_book_download();
 }
 
-void write_book_file_thread() {
-    write_book_file();
-}
+void write_book_file_thread() { write_book_file(); }
 
 }  // namespace app

@@ -31,10 +31,7 @@ TEST(BookFileTitle, Table) {
         {label + "a" + label + "b", "ab"},
         {label, ""},
         {"a\\b/c:d*e?f<g>h|i\"j", "a_b_c_d_e_f_g_h_i_j"},
-        {"a\tb\x01"
-         "c\x1F"
-         "d e",
-         "a_b_c_d e"},
+        {"a\tb\x01" "c\x1F" "d e", "a_b_c_d e"},
         {Text("a\0b", 3), "a_b"},
         // "\" and "|" as trail bytes stay with their character
         {"\xD5\x5C\xD5\x7C/", "\xD5\x5C\xD5\x7C_"},
@@ -94,7 +91,7 @@ TEST(ChapterPiece, TitleTextAndSeparators) {
 }
 
 class BookFileWriterTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/book-file-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -290,9 +287,9 @@ void expect_commit_fails_in_child(const fs::path& target, bool drop_rights, rlim
 TEST_F(BookFileWriterTest, ReadOnlyFolderFailsAndKeepsTheEarlierFile) {
     const fs::path target = folder_ / "book.txt";
     put(target, "earlier");
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     expect_commit_fails_in_child(target, true, 0);
     EXPECT_EQ(read(target), "earlier");
     EXPECT_EQ(entries(), 1);
