@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -39,7 +40,7 @@ std::size_t file_name_limit(std::string_view gbk_folder) {
     constexpr std::size_t usual_limit = 255;
     if (gbk_folder.empty()) return usual_limit;
     const long limit = ::pathconf(native_path(gbk_folder).c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : usual_limit;
+    return limit > 0 ? std::min(static_cast<std::size_t>(limit), usual_limit) : usual_limit;
 }
 
 bool remove_folder_recursively(std::string_view gbk_path) {

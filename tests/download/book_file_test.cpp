@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/download/download_texts.h"
+#include "platform/files/folders.h"
+#include "platform/files/paths.h"
 
 namespace app::download {
 namespace {
@@ -178,7 +180,7 @@ TEST_F(BookFileWriterTest, TitleLongerThanTheNameLimitIsWritten) {
     std::string title;
     for (int i = 0; i < 200; ++i) title += "\xD6\xD0";
     const fs::path target = book_file_path(
-        folder_, title, static_cast<std::size_t>(::pathconf(folder_.c_str(), _PC_NAME_MAX)));
+        folder_, title, platform::files::file_name_limit(platform::files::program_path(folder_)));
     BookFileWriter writer(target);
     EXPECT_TRUE(writer.write("text"));
     EXPECT_TRUE(writer.commit());

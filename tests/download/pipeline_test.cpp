@@ -24,6 +24,7 @@
 #include "app/search/details_window.h"
 #include "app/settings/download_folder.h"
 #include "demo/chapters.h"
+#include "platform/files/folders.h"
 #include "platform/files/ini_profile.h"
 #include "platform/files/paths.h"
 #include "platform/gui/marshal.h"
@@ -394,7 +395,7 @@ TEST_F(PipelineTest, LongTitleIsWrittenUnderAShortenedName) {
     ASSERT_TRUE(run_until_idle());
     EXPECT_EQ(last_status(1), done);
     const std::size_t limit =
-        static_cast<std::size_t>(::pathconf(home().desktop().c_str(), _PC_NAME_MAX));
+        platform::files::file_name_limit(platform::files::program_path(home().desktop()));
     std::string name;
     while (name.size() + std::string("中").size() + 4 <= limit) name += "中";
     EXPECT_EQ(read_file(home().desktop() / (name + ".txt")),

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -55,8 +56,8 @@ TEST_F(Folders, CreateAPathWithItsParents) {
 
 TEST_F(Folders, FileNameLimitOfTheFolder) {
     const std::string folder = files::program_path(home());
-    EXPECT_EQ(files::file_name_limit(folder),
-              static_cast<std::size_t>(::pathconf(home().c_str(), _PC_NAME_MAX)));
+    const long reported = ::pathconf(home().c_str(), _PC_NAME_MAX);
+    EXPECT_EQ(files::file_name_limit(folder), std::min<std::size_t>(reported, 255));
     EXPECT_EQ(files::file_name_limit(folder + "/no such folder"), 255u);
     EXPECT_EQ(files::file_name_limit(""), 255u);
 }
