@@ -167,14 +167,15 @@ bool BookFileWriter::commit() {
     return closed;
 }
 
+// The name goes before the file is closed, while the lock still guards it.
 void BookFileWriter::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
