@@ -1,11 +1,14 @@
 #include "app/download/book_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/download/download_texts.h"
@@ -31,6 +34,38 @@ bool forbidden_in_name(unsigned char byte) {
 
 std::atomic<unsigned> temp_counter{0};
 
+constexpr std::string_view part_prefix = ".novel-";
+constexpr std::string_view part_suffix = ".part";
+
+// ".novel-" digits "-" digits ".part": the writer's temporary names and nothing else.
+bool is_book_part_name(std::string_view name) {
+    if (!name.starts_with(part_prefix) || !name.ends_with(part_suffix)) return false;
+    name = name.substr(part_prefix.size(), name.size() - part_prefix.size() - part_suffix.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos) return false;
+    const auto all_digits = [](std::string_view digits) {
+        return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return all_digits(name.substr(0, dash)) && all_digits(name.substr(dash + 1));
+}
+
+// The open file still has that name (nobody removed or replaced it meanwhile).
+bool still_named(int fd, const std::filesystem::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The longest start of a UTF-8 text that fits `limit` bytes and ends between two characters.
+std::string utf8_prefix(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
 }  // namespace
 
 webaccess::Text book_file_title(const webaccess::Text& shelf_title) {
@@ -49,12 +84,15 @@ webaccess::Text book_file_title(const webaccess::Text& shelf_title) {
 }
 
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
-                                     const webaccess::Text& file_title) {
+                                     const webaccess::Text& file_title, std::size_t name_limit) {
+    constexpr std::string_view extension = ".txt";
     std::string name = platform::text::gbk_to_utf8(file_title);
     for (char& c : name) {
         if (c == '/' || c == '\0') c = '_';
     }
-    name += ".txt";
+    name = utf8_prefix(std::move(name),
+                       name_limit > extension.size() ? name_limit - extension.size() : 0);
+    name += extension;
     return folder / std::filesystem::path(name);
 }
 
@@ -70,18 +108,30 @@ webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Tex
 
 BookFileWriter::BookFileWriter(std::filesystem::path target) : target_(std::move(target)) {
     const std::filesystem::path folder = target_.parent_path();
-    const std::string stem = ".novel-" + std::to_string(::getpid()) + "-";
+    const std::string stem = std::string(part_prefix) + std::to_string(::getpid()) + "-";
     for (int tries = 0; tries < 100; ++tries) {
-        std::filesystem::path candidate =
-            folder / (stem + std::to_string(temp_counter.fetch_add(1)) + ".part");
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            temp_ = std::move(candidate);
-            return;
-        }
+        const std::filesystem::path candidate =
+            folder / (stem + std::to_string(temp_counter.fetch_add(1)) + std::string(part_suffix));
+        if (create_locked(candidate)) return;
         if (errno != EEXIST) return;
     }
+}
+
+// Creates the temporary file and takes its lock. Between the two, a clean-up in another
+// instance may have taken the new file for a leftover: then the name is given up (errno
+// EEXIST, so that the next name is tried). A file system without flock still gets its book.
+bool BookFileWriter::create_locked(const std::filesystem::path& candidate) {
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool lock_taken_elsewhere = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (lock_taken_elsewhere || !still_named(fd, candidate)) {
+        ::close(fd);
+        errno = EEXIST;
+        return false;
+    }
+    fd_ = fd;
+    temp_ = candidate;
+    return true;
 }
 
 BookFileWriter::~BookFileWriter() { discard(); }
@@ -105,26 +155,45 @@ bool BookFileWriter::commit() {
         discard();
         return false;
     }
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!synced || !closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    // Renamed before it is closed: the lock guards the temporary name for as long as it exists.
+    if (::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         failed_ = true;
         discard();
         return false;
     }
     temp_.clear();
-    return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
 }
 
+// The name goes before the file is closed, while the lock still guards it.
 void BookFileWriter::discard() {
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
+}
+
+void remove_stale_book_parts(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::filesystem::path path = entry->path();
+        if (!is_book_part_name(path.filename().native())) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // The lock is free only when no writer holds the file: its run has ended.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, path)) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
     }
 }
 

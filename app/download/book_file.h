@@ -1,5 +1,6 @@
 #pragma once
 // The book file: its name, and a writer that replaces the file only once it is whole.
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -14,16 +15,21 @@ using webaccess::Text;
 // the second byte of a two-byte character is left alone. GBK in, GBK out; ".txt" not added.
 webaccess::Text book_file_title(const webaccess::Text& shelf_title);
 
-// folder / (the title in UTF-8 + ".txt"); the name never leaves the folder.
+// folder / (the title in UTF-8 + ".txt"); the name never leaves the folder. A name longer than
+// name_limit bytes (the folder's file system limit) loses the end of its title, on a character
+// boundary, so that the book can still be written; ".txt" stays.
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
-                                     const webaccess::Text& file_title);
+                                     const webaccess::Text& file_title,
+                                     std::size_t name_limit = 255);
 
 // One piece of the book file: title, CR LF CR LF, text, CR LF CR LF.
 webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Text& text);
 
 // Writes into a temporary file beside the target and renames it over the target on commit,
 // so that the target is either the whole new file or left as it was. A failed open, write,
-// flush or rename makes commit() false and removes the temporary file.
+// flush or rename makes commit() false and removes the temporary file. The temporary file is
+// ".novel-<pid>-<n>.part", held under an exclusive flock until it is renamed or removed, so that
+// remove_stale_book_parts can tell a file still being written from one a killed run left.
 class BookFileWriter {
 public:
     explicit BookFileWriter(std::filesystem::path target);
@@ -36,6 +42,7 @@ public:
     bool commit();
 
 private:
+    bool create_locked(const std::filesystem::path& candidate);
     void discard();
 
     std::filesystem::path target_;
@@ -43,5 +50,10 @@ private:
     int fd_ = -1;
     bool failed_ = false;
 };
+
+// Removes from the folder the temporary book files that no writer holds any more (a run that
+// was killed while writing). Only names of the writer's own pattern are looked at; a file whose
+// lock is held (a book being written, in this or another running instance) is kept.
+void remove_stale_book_parts(const std::filesystem::path& folder);
 
 }  // namespace app::download

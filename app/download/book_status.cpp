@@ -24,6 +24,11 @@ void show_book_status(int row, const webaccess::Text& status) {
     if (notify) notify(row, status);
 }
 
+void show_book_failed(int row, const webaccess::Text& status) {
+    if (MainWindow* w = main_window()) w->bookshelf->setPartColour(row, 4, failed_bar_colour);
+    show_book_status(row, status);
+}
+
 void show_current_book_status(const webaccess::Text& status) {
     show_book_status(queue_position + 1, status);
 }

@@ -41,7 +41,7 @@ bool begin_book() {
         chapter_titles = std::move(list.titles);
     }
     if (chapter_urls.empty()) {
-        download::show_current_book_status(Text(download::gbk::status_failed));
+        download::show_book_failed(queue_position + 1, Text(download::gbk::status_failed));
         return false;
     }
     chapters_total = static_cast<double>(chapter_urls.size());

@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/settings/download_folder.h"
+#include "platform/files/folders.h"
 #include "platform/files/paths.h"
 #include "platform/gui/data_list.h"
 #include "platform/gui/window.h"
@@ -103,13 +104,20 @@ void write_book_file() {
     download::show_book_status(row, Text(download::gbk::status_writing));
 
     const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
-    const std::filesystem::path folder = platform::files::native_path(download_folder());
-    const bool written = write_chapters(download::book_file_path(folder, title));
+    const Text folder_text = download_folder();
+    // A folder removed since it was chosen is made again; only when that fails is the book lost.
+    platform::files::create_folder_path(folder_text);
+    const std::filesystem::path folder = platform::files::native_path(folder_text);
+    download::remove_stale_book_parts(folder);
+    const bool written = write_chapters(
+        download::book_file_path(folder, title, platform::files::file_name_limit(folder_text)));
     clear_buffers();
 
-    download::show_book_status(row, written
-                                        ? download::final_status_text(download::chapters_missing)
-                                        : Text(download::gbk::status_write_failed));
+    if (written) {
+        download::show_book_status(row, download::final_status_text(download::chapters_missing));
+    } else {
+        download::show_book_failed(row, Text(download::gbk::status_write_failed));
+    }
     if (download::advance_queue()) start_book_download();
 }
 

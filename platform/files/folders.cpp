@@ -1,5 +1,8 @@
 #include "platform/files/folders.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -23,6 +26,21 @@ bool create_folder(std::string_view gbk_path) {
     if (gbk_path.empty()) return false;
     std::error_code error;
     return fs::create_directory(native_path(gbk_path), error) && !error;
+}
+
+bool create_folder_path(std::string_view gbk_path) {
+    if (gbk_path.empty()) return false;
+    const auto path = native_path(gbk_path);
+    std::error_code error;
+    fs::create_directories(path, error);
+    return fs::is_directory(path, error);
+}
+
+std::size_t file_name_limit(std::string_view gbk_folder) {
+    constexpr std::size_t usual_limit = 255;
+    if (gbk_folder.empty()) return usual_limit;
+    const long limit = ::pathconf(native_path(gbk_folder).c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::min(static_cast<std::size_t>(limit), usual_limit) : usual_limit;
 }
 
 bool remove_folder_recursively(std::string_view gbk_path) {

@@ -10,6 +10,7 @@
 #include "platform/gui/marshal.h"
 #include "platform/gui/marshal_control.h"
 #include "platform/gui/program_end.h"
+#include "platform/gui/termination_signal.h"
 #include "platform/gui/window_registry.h"
 #include "platform/threads/workers.h"
 
@@ -38,6 +39,7 @@ struct Application::Impl {
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app;
     std::unique_ptr<QObject> dispatcher;
+    std::unique_ptr<TerminationSignalWatch> termination;
 };
 
 Application::Application() : impl_(std::make_unique<Impl>()) {
@@ -51,11 +53,13 @@ Application::Application() : impl_(std::make_unique<Impl>()) {
     impl_->dispatcher = make_gui_dispatcher();
     set_gui_dispatcher(impl_->dispatcher.get());
     set_gui_accepting_calls(!program_ending());
+    impl_->termination = std::make_unique<TerminationSignalWatch>();
     application_exists = true;
 }
 
 Application::~Application() {
     application_exists = false;
+    impl_->termination.reset();
     set_gui_accepting_calls(false);
     set_gui_dispatcher(nullptr);
     threads::set_event_pump(nullptr);

@@ -3,8 +3,8 @@
 //
 // Create one Application on the main thread before any window: it makes the QApplication,
 // marks the calling thread as the GUI thread, installs the event pump that waits on the GUI
-// thread use, maps the form fonts onto installed CJK faces, and starts accepting calls that
-// workers hand over to the GUI thread.
+// thread use, maps the form fonts onto installed CJK faces, starts accepting calls that
+// workers hand over to the GUI thread, and lets SIGTERM end the program (termination_signal.h).
 #include <memory>
 
 namespace platform::gui {

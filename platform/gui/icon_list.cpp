@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/gui/control_impl.h"
@@ -19,13 +20,22 @@ namespace {
 
 constexpr int item_margin = 6;
 constexpr int empty_item_height = 24;
+constexpr Colour default_text_colour = 0x000000;
+constexpr Colour default_bar_colour = 0x4F9B2B;  // green, 0x00BBGGRR
 
 struct PartData {
     Text text;
     QString shown_text;
     int value = 0;
     QImage image;
+    std::optional<Colour> colour;  // the item's own, over the layout's
 };
+
+Colour colour_of(const PartLayout& layout, const PartData* data) {
+    if (data != nullptr && data->colour) return *data->colour;
+    if (layout.kind == static_cast<int>(PartKind::progress_bar)) return default_bar_colour;
+    return layout.colour.value_or(default_text_colour);
+}
 
 }  // namespace
 
@@ -152,13 +162,13 @@ class IconListWidget : public QAbstractScrollArea {
                         painter.drawImage(box, data->image);
                     break;
                 case PartKind::progress_bar:
-                    paint_progress(painter, box, data ? data->value : 0);
+                    paint_progress(painter, box, data ? data->value : 0, colour_of(layout, data));
                     break;
                 case PartKind::text:
                 default:
                     if (data == nullptr || data->shown_text.isEmpty()) break;
                     painter.setFont(layout.font ? make_font(*layout.font) : font());
-                    painter.setPen(layout.colour ? to_qcolor(*layout.colour) : QColor(Qt::black));
+                    painter.setPen(to_qcolor(colour_of(layout, data)));
                     painter.drawText(
                         box,
                         static_cast<int>(alignment_flags(layout.alignment.value_or(0))) |
@@ -170,14 +180,14 @@ class IconListWidget : public QAbstractScrollArea {
         }
     }
 
-    static void paint_progress(QPainter& painter, const QRect& box, int value) {
+    static void paint_progress(QPainter& painter, const QRect& box, int value, Colour fill) {
         const qreal radius = std::min(box.height(), 8) / 2.0;
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xE3, 0xE7, 0xED));
         painter.drawRoundedRect(box, radius, radius);
         const int filled = box.width() * std::clamp(value, 0, 100) / 100;
         if (filled > 0) {
-            painter.setBrush(QColor(0x2B, 0x9B, 0x4F));
+            painter.setBrush(to_qcolor(fill));
             painter.drawRoundedRect(QRect(box.left(), box.top(), filled, box.height()), radius,
                                     radius);
         }
@@ -279,6 +289,23 @@ int IconList::partValue(int item, int part) const {
     return call_on_gui([&] {
         const PartData* data = model_->find(item, part);
         return data ? data->value : 0;
+    });
+}
+
+void IconList::setPartColour(int item, int part, Colour colour) {
+    run_on_gui([&] {
+        if (PartData* data = model_->part(item, part)) {
+            data->colour = colour;
+            redraw(*this, false);
+        }
+    });
+}
+
+Colour IconList::partColour(int item, int part) const {
+    return call_on_gui([&] {
+        const auto layout = model_->layouts.find(part);
+        const PartLayout drawn = layout == model_->layouts.end() ? PartLayout{} : layout->second;
+        return colour_of(drawn, model_->find(item, part));
     });
 }
 

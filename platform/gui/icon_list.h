@@ -44,6 +44,10 @@ class IconList : public Control {
     // Image parts: an image handle (-1 no image); progress bars: 0..100; others: kept as given.
     void setPartValue(int item, int part, int value);
     int partValue(int item, int part) const;
+    // That item's own colour for a part, over the layout's: a text part's text, a progress bar's
+    // filled part (green by default). partColour gives the colour the part is drawn in.
+    void setPartColour(int item, int part, Colour colour);
+    Colour partColour(int item, int part) const;
     // True when the image part of that item shows an image.
     bool partHasImage(int item, int part) const;
     // Lays the list out again and redraws it.

@@ -1,10 +1,13 @@
 // How the program starts and ends: program_entry's whole run, end_program from a worker, exit
-// routines registered twice.
+// routines registered twice, SIGTERM.
 #include "platform/gui/program_end.h"
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 #include "app/gbk.h"
@@ -165,6 +168,23 @@ TEST_F(ProgramEntryTest, ClosingTheMainWindowEndsWithZeroAfterFreeGlobals) {
     EXPECT_EQ(routine_runs, 1);
     EXPECT_TRUE(globals_were_released);
     EXPECT_TRUE(gui::recorded_message_boxes().empty());
+}
+
+// SIGTERM (a logout, `kill`) ends the program as closing the main window does.
+TEST_F(ProgramEntryTest, TerminationSignalEndsWithZeroAfterFreeGlobals) {
+    start_demo();
+    when_main_window_shows([] {
+        gui::register_exit_routine(after_free_globals);
+        ::kill(::getpid(), SIGTERM);
+    });
+    EXPECT_EQ(app::program_entry(), 0);
+
+    const auto ended = exits().records();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].code, 0);
+    EXPECT_TRUE(ended[0].on_gui_thread);
+    EXPECT_EQ(routine_runs, 1);
+    EXPECT_TRUE(globals_were_released);
 }
 
 TEST_F(ProgramEntryTest, NoConnectionAtStartEndsTheProgramAfterTheMessage) {

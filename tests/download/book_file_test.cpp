@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/download/download_texts.h"
+#include "platform/files/folders.h"
+#include "platform/files/paths.h"
 
 namespace app::download {
 namespace {
@@ -52,6 +54,37 @@ TEST(BookFilePath, StaysInTheFolder) {
     // whatever a title holds, the file lies directly in the folder
     EXPECT_EQ(book_file_path(folder, "\x81/..").parent_path(), folder);
     EXPECT_EQ(book_file_path(folder, book_file_title("../../x")).parent_path(), folder);
+}
+
+// A name over the file system's limit loses the end of its title on a character boundary.
+TEST(BookFilePath, LongTitleIsShortenedToTheNameLimit) {
+    const fs::path folder = "/tmp/books";
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string zhong_gbk = "\xD6\xD0";  // 中, three bytes in UTF-8
+    struct Case {
+        Text title;
+        std::size_t limit;
+        std::string name;
+    };
+    const Case cases[] = {
+        {repeat(zhong_gbk, 200), 255, repeat("中", 83) + ".txt"},
+        {"a" + repeat(zhong_gbk, 200), 255, "a" + repeat("中", 83) + ".txt"},
+        {"abc" + repeat(zhong_gbk, 200), 255, "abc" + repeat("中", 82) + ".txt"},
+        {repeat("a", 300), 255, repeat("a", 251) + ".txt"},
+        {repeat(zhong_gbk, 200), 143, repeat("中", 46) + ".txt"},
+        {repeat(zhong_gbk, 83), 255, repeat("中", 83) + ".txt"},  // fits as it is
+        {repeat(zhong_gbk, 2), 4, ".txt"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = book_file_path(folder, c.title, c.limit);
+        EXPECT_EQ(path.parent_path(), folder);
+        EXPECT_EQ(path.filename().string(), c.name) << c.limit;
+        EXPECT_LE(path.filename().string().size(), c.limit);
+    }
 }
 
 TEST(ChapterPiece, TitleTextAndSeparators) {
@@ -141,6 +174,92 @@ TEST_F(BookFileWriterTest, TargetThatIsAFolderIsKept) {
     EXPECT_FALSE(writer.commit());
     EXPECT_TRUE(fs::is_directory(folder_ / "book.txt"));
     EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(BookFileWriterTest, TitleLongerThanTheNameLimitIsWritten) {
+    std::string title;
+    for (int i = 0; i < 200; ++i) title += "\xD6\xD0";
+    const fs::path target = book_file_path(
+        folder_, title, platform::files::file_name_limit(platform::files::program_path(folder_)));
+    BookFileWriter writer(target);
+    EXPECT_TRUE(writer.write("text"));
+    EXPECT_TRUE(writer.commit());
+    EXPECT_EQ(read(target), "text");
+}
+
+// Leftovers of a killed run go; a file another running instance is writing, and every file
+// that is not the writer's own, stay.
+TEST_F(BookFileWriterTest, StalePartsAreRemovedAndNothingElse) {
+    // A run killed while writing: its part file stays behind, its lock gone with it.
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        BookFileWriter writer(folder_ / "killed.txt");
+        writer.write("partial");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    fs::path stale;
+    for (const auto& entry : fs::directory_iterator(folder_)) stale = entry.path();
+    ASSERT_EQ(entries(), 1);
+    ASSERT_EQ(stale.filename().string().rfind(".novel-" + std::to_string(killed) + "-", 0), 0u);
+    put(folder_ / ".novel-1-22.part", "left by an older run");
+
+    // Another instance writing now: it holds its file until told to commit.
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        BookFileWriter writer(folder_ / "running.txt");
+        writer.write("whole");
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+        ::_exit(writer.commit() ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    // This process writing too.
+    BookFileWriter own(folder_ / "own.txt");
+    own.write("own");
+
+    const std::string unrelated[] = {"book.txt",        "novel-1-2.part",  ".novel-1-2.part.bak",
+                                     ".novel-x-2.part", ".novel-12-.part", ".novel-3.part"};
+    for (const std::string& name : unrelated) put(folder_ / name, name);
+    fs::create_directory(folder_ / ".novel-5-5.part");
+    put(folder_.parent_path() / (folder_.filename().string() + "-target"), "kept");
+    fs::create_symlink(folder_.parent_path() / (folder_.filename().string() + "-target"),
+                       folder_ / ".novel-6-6.part");
+    const int before = entries();
+
+    remove_stale_book_parts(folder_);
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(folder_ / ".novel-1-22.part"));
+    EXPECT_EQ(entries(), before - 2);
+    for (const std::string& name : unrelated) EXPECT_EQ(read(folder_ / name), name);
+    EXPECT_TRUE(fs::is_directory(folder_ / ".novel-5-5.part"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / ".novel-6-6.part"));
+    EXPECT_EQ(read(folder_ / ".novel-6-6.part"), "kept");
+    fs::remove(folder_.parent_path() / (folder_.filename().string() + "-target"));
+
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    ASSERT_EQ(::waitpid(running, &status, 0), running);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(folder_ / "running.txt"), "whole");
+    EXPECT_TRUE(own.commit());
+    EXPECT_EQ(read(folder_ / "own.txt"), "own");
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+TEST_F(BookFileWriterTest, MissingFolderLeavesNothingToClean) {
+    remove_stale_book_parts(folder_ / "gone");
+    EXPECT_FALSE(fs::exists(folder_ / "gone"));
 }
 
 // Runs the writer in a child process, which may lack rights or room that this one has.

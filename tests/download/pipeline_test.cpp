@@ -1,12 +1,17 @@
 // The download pipeline end to end against the demo sites: bookshelf row, queue, start, chapter
 // workers, progress ticks and the book file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <thread>
 
+#include "app/download/book_status.h"
 #include "app/download/bookshelf.h"
 #include "app/download/chapter_workers.h"
 #include "app/download/download_texts.h"
@@ -19,10 +24,13 @@
 #include "app/search/details_window.h"
 #include "app/settings/download_folder.h"
 #include "demo/chapters.h"
+#include "platform/files/folders.h"
 #include "platform/files/ini_profile.h"
 #include "platform/files/paths.h"
 #include "platform/gui/marshal.h"
+#include "platform/gui/program_end.h"
 #include "platform/text/codepage.h"
+#include "platform/threads/workers.h"
 #include "tests/download/pipeline_fixture.h"
 
 namespace app::download::testing {
@@ -114,6 +122,7 @@ TEST_P(NothingToDownloadTest, FailsWithoutFileAndTheQueueMovesOn) {
     ASSERT_TRUE(run_until_final(2));
     ASSERT_TRUE(run_until_idle());
     EXPECT_EQ(statuses(1), (std::vector<Text>{waiting, preparing, failed}));
+    EXPECT_EQ(main_window()->bookshelf->partColour(1, 4), failed_bar_colour);
     EXPECT_EQ(last_status(2), done);
     EXPECT_EQ(entries(home().desktop()), 1);
     EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
@@ -336,9 +345,12 @@ void store_download_folder(const Text& folder) {
                                            settings_folder_key(), folder));
 }
 
+// A folder that cannot be made (a file stands in its way): the book is not written, and its
+// row does not look like a finished one.
 TEST_F(PipelineTest, UnwritableFolderFailsAndTheNextBookStarts) {
-    const fs::path missing = home().path() / "no such folder";
-    store_download_folder(missing.string());
+    std::ofstream(home().path() / "a file") << "x";
+    const fs::path unmakeable = home().path() / "a file" / "books";
+    store_download_folder(unmakeable.string());
     const demo::Book& first = demo().book(featured::a_10);
     const demo::Book& second = demo().book(featured::b_10);
     queue_book(first);
@@ -348,8 +360,108 @@ TEST_F(PipelineTest, UnwritableFolderFailsAndTheNextBookStarts) {
                                               write_failed}));
     EXPECT_EQ(count_changes(2, preparing), 1);
     EXPECT_EQ(last_status(2), write_failed);
-    EXPECT_FALSE(fs::exists(missing));
+    for (int row : {1, 2}) {
+        EXPECT_EQ(main_window()->bookshelf->partColour(row, 4), failed_bar_colour) << row;
+    }
+    EXPECT_TRUE(fs::is_regular_file(home().path() / "a file"));
     EXPECT_EQ(entries(home().desktop()), 0);
+}
+
+// The chosen folder was removed (with its parent) after it was chosen: it is made again and
+// the book written into it.
+TEST_F(PipelineTest, RemovedDownloadFolderIsMadeAgain) {
+    const fs::path chosen = home().path() / "removed" / "books";
+    store_download_folder(chosen.string());
+    const demo::Book& book = demo().book(featured::b_11);
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(chosen / desktop_file(book).filename()),
+              demo().sites().expected_book_file(book.id));
+    EXPECT_EQ(main_window()->bookshelf->partValue(1, 4), 100);
+    EXPECT_NE(main_window()->bookshelf->partColour(1, 4), failed_bar_colour);
+}
+
+// A title whose name is longer than the file system takes: the book is written under the
+// longest start of its title that fits, and the row ends as usual.
+TEST_F(PipelineTest, LongTitleIsWrittenUnderAShortenedName) {
+    const demo::Book& book = demo().book(featured::a_11);
+    ShelfBook shelf = shelf_book(book);
+    std::string long_title;
+    for (int i = 0; i < 200; ++i) long_title += "\xD6\xD0";  // 中
+    shelf.title_caption = Text(gbk::title_label) + long_title;
+    platform::gui::run_on_gui([&shelf] { add_book_to_shelf(shelf); });
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(last_status(1), done);
+    const std::size_t limit =
+        platform::files::file_name_limit(platform::files::program_path(home().desktop()));
+    std::string name;
+    while (name.size() + std::string("中").size() + 4 <= limit) name += "中";
+    EXPECT_EQ(read_file(home().desktop() / (name + ".txt")),
+              demo().sites().expected_book_file(book.id));
+    EXPECT_EQ(entries(home().desktop()), 1);
+}
+
+// Temporary files a killed run left in the download folder go before the next book is
+// written; a file another running instance holds and files that are not the writer's stay.
+TEST_F(PipelineTest, LeftoverPartsAreRemovedBeforeTheNextWrite) {
+    const fs::path desktop = home().desktop();
+    fs::create_directories(desktop);
+    std::ofstream(desktop / ".novel-4000001-3.part") << "left by a killed run";
+    std::ofstream(desktop / ".novel-notes.part") << "not ours";
+    std::ofstream(desktop / "notes.txt") << "not ours";
+    const fs::path held = desktop / ".novel-4000002-0.part";
+    const int held_fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held_fd, 0);
+    ASSERT_EQ(::flock(held_fd, LOCK_EX), 0);  // as a running instance's writer holds it
+
+    const demo::Book& book = demo().book(featured::b_10);
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+    EXPECT_FALSE(fs::exists(desktop / ".novel-4000001-3.part"));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_EQ(read_file(desktop / ".novel-notes.part"), "not ours");
+    EXPECT_EQ(read_file(desktop / "notes.txt"), "not ours");
+    EXPECT_EQ(entries(desktop), 4);
+    ::close(held_fd);
+}
+
+// SIGTERM while the book is being written ends the program as its close button does: the exit
+// routines run, the writer stops and drops its unfinished file, the earlier file stays whole.
+std::atomic<int> exit_routine_runs{0};
+void count_exit_routine() {
+    ++exit_routine_runs;
+}
+
+TEST_F(PipelineTest, TerminationWhileWritingEndsTheProgramAndKeepsTheEarlierFile) {
+    std::atomic<int> exit_code{-1};
+    exit_routine_runs = 0;
+    gui::reset_program_end_for_tests();
+    gui::set_exit_function([&exit_code](int code) { exit_code = code; });
+    gui::register_exit_routine(count_exit_routine);
+    const demo::Book& book = demo().book(featured::a_30);
+    std::ofstream(desktop_file(book), std::ios::binary) << "earlier";
+    on_status([](int row, const Text& status) {
+        if (row != 1 || status != writing) return;
+        // On the writer's thread: the writer goes on once the end has asked it to stop.
+        ::kill(::getpid(), SIGTERM);
+        while (!platform::threads::stop_requested()) platform::threads::wait_with_events(20);
+    });
+    queue_book(book);
+    const bool ended = run_until([&] { return exit_code >= 0; });
+    const bool idle = run_until_idle();
+    on_status({});
+    gui::set_exit_function({});
+    gui::reset_program_end_for_tests();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(exit_routine_runs, 1);
+    EXPECT_EQ(read_file(desktop_file(book)), "earlier");
+    EXPECT_EQ(entries(home().desktop()), 1);
 }
 
 TEST_F(PipelineTest, FolderChosenDuringADownloadAppliesToTheNextBook) {

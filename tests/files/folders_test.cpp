@@ -1,5 +1,8 @@
 #include "platform/files/folders.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -26,6 +29,37 @@ TEST_F(Folders, CreateOneLevelAndRemoveRecursively) {
     EXPECT_TRUE(files::remove_folder_recursively(top));
     EXPECT_FALSE(files::folder_exists(top));
     EXPECT_FALSE(files::folder_exists(""));
+}
+
+TEST_F(Folders, CreateAPathWithItsParents) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string gbk_path;
+        fs::path made;  // under home(); empty when nothing can be made
+    };
+    std::ofstream(home() / "a file") << "x";
+    const Case cases[] = {
+        {utf8_to_gbk("C:\\书\\甲\\乙"), "书/甲/乙"},
+        {utf8_to_gbk("C:\\书\\甲\\乙\\"), "书/甲/乙"},  // there already
+        {(home() / "x/y/z/").string(), "x/y/z"},
+        {(home() / "a file/below").string(), {}},  // a file stands where a folder should go
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(files::create_folder_path(c.gbk_path), !c.made.empty()) << c.gbk_path;
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::is_directory(home() / c.made)) << c.gbk_path;
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(home() / "a file"));
+}
+
+TEST_F(Folders, FileNameLimitOfTheFolder) {
+    const std::string folder = files::program_path(home());
+    const long reported = ::pathconf(home().c_str(), _PC_NAME_MAX);
+    EXPECT_EQ(files::file_name_limit(folder), std::min<std::size_t>(reported, 255));
+    EXPECT_EQ(files::file_name_limit(folder + "/no such folder"), 255u);
+    EXPECT_EQ(files::file_name_limit(""), 255u);
 }
 
 TEST_F(Folders, DesktopFolderHasATrailingSeparatorAndIsCreated) {

@@ -148,3 +148,28 @@ TEST_F(IconListTest, ProgressValuesAndPaintingDoNotFail) {
     // Part of the bar is filled (a colour other than the track's), part is not.
     EXPECT_NE(strip.pixelColor(10, 5), strip.pixelColor(440, 5));
 }
+
+// An item's own bar colour: a failed row's bar is not drawn in the finished green, and the
+// other rows keep theirs.
+TEST_F(IconListTest, ItemColourDrawsThatItemsBar) {
+    constexpr gui::Colour red = 0x3C3CD9;
+    list_->addPartLayout({4, 4, 83, 63, 450, 10, {}, {}, {}, {}});
+    const int done = list_->addItem();
+    const int failed = list_->addItem();
+    for (int row : {done, failed}) list_->setPartValue(row, 4, 100);
+    list_->setPartColour(failed, 4, red);
+    list_->setPartColour(99, 4, red);  // no such item: ignored
+    EXPECT_EQ(list_->partColour(done, 4), 0x4F9B2Bu);
+    EXPECT_EQ(list_->partColour(failed, 4), red);
+    window_->load();
+    auto* viewport = static_cast<QAbstractScrollArea*>(list_->widget())->viewport();
+    const auto bar_middle = [&](int row) {
+        QImage strip(450, 10, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::white);
+        const int top = (row - 1) * (63 + 10 + 6) + 63;
+        viewport->render(&strip, QPoint(), QRegion(83, top, 450, 10));
+        return strip.pixelColor(225, 5);
+    };
+    EXPECT_EQ(bar_middle(done), QColor(0x2B, 0x9B, 0x4F));
+    EXPECT_EQ(bar_middle(failed), QColor(0xD9, 0x3C, 0x3C));
+}
