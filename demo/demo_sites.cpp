@@ -110,12 +110,14 @@ std::string DemoSites::expected_book_file(int book_id) const {
   return b ? demo::expected_book_file(*catalogue_, *b) : std::string();
 }
 
-void DemoSites::set_fault(const std::string& url, Fault fault) {
+void DemoSites::set_fault(const std::string& url, Fault fault) { set_fault(url, fault, -1); }
+
+void DemoSites::set_fault(const std::string& url, Fault fault, int times) {
   std::lock_guard<std::mutex> lock(faults_lock_);
-  if (fault == Fault::none)
+  if (fault == Fault::none || times == 0)
     faults_.erase(strip_scheme(url));
   else
-    faults_[strip_scheme(url)] = fault;
+    faults_[strip_scheme(url)] = AddressFault{fault, times};
 }
 
 void DemoSites::clear_faults() {
@@ -140,7 +142,10 @@ HttpResponse DemoSites::answer(const HttpRequest& request) {
   {
     std::lock_guard<std::mutex> lock(faults_lock_);
     auto it = faults_.find(key);
-    if (it != faults_.end()) fault = it->second;
+    if (it != faults_.end()) {
+      fault = it->second.fault;
+      if (it->second.times_left > 0 && --it->second.times_left == 0) faults_.erase(it);
+    }
   }
   bool is_chapter = false;
   HttpResponse res = route(request, is_chapter);

@@ -62,6 +62,8 @@ class DemoSites {
 
   // Per-address faults, keyed by the address with or without "http://". Thread-safe.
   void set_fault(const std::string& url, Fault fault);
+  // The fault answers only the next `times` requests for that address, then lifts by itself.
+  void set_fault(const std::string& url, Fault fault, int times);
   void clear_faults();
 
   // Requests answered so far, as "host/path?query", oldest first (the last 100000).
@@ -77,8 +79,12 @@ class DemoSites {
   SiteConfig config_;
   std::shared_ptr<const Catalogue> catalogue_;
   std::atomic<size_t> request_count_{0};
+  struct AddressFault {
+    Fault fault = Fault::none;
+    int times_left = -1;  // -1: until lifted
+  };
   mutable std::mutex faults_lock_;  // guards faults_
-  std::map<std::string, Fault> faults_;
+  std::map<std::string, AddressFault> faults_;
   mutable std::mutex log_lock_;     // guards log_
   std::vector<std::string> log_;
   HttpServer server_;

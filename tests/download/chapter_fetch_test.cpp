@@ -57,20 +57,19 @@ TEST(FetchChapter, PausesGrowBetweenAttempts) {
 
 TEST(FetchChapter, StopRequestEndsTheRetries) {
     std::atomic<int> calls{0};
-    std::atomic<bool> done{false};
     std::optional<Text> result = Text("unset");
+    // The stop arrives while the first attempt is in flight, as when the program ends.
     const auto handle = platform::threads::start_worker_thread([&] {
         result = fetch_chapter(SiteFamily::site_family_a, "u", [&](const Text&) {
             ++calls;
+            platform::threads::request_stop(platform::threads::current_handle());
             return Text();
         });
-        done = true;
     });
     ASSERT_NE(handle, 0);
-    platform::threads::kill_thread(handle);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(platform::threads::join(handle));
     EXPECT_EQ(result, std::nullopt);
-    EXPECT_LT(calls, 3);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(FetchBookPage, RetriesOnlyEmptyPages) {

@@ -225,42 +225,15 @@ TEST_F(PipelineTest, ShortBookAfterLongOneHoldsOnlyItsOwnChapters) {
 // Failed answers and dropped connections on the first attempts: every chapter still arrives.
 TEST_F(PipelineTest, RetriedChaptersAllArrive) {
     const demo::Book& book = demo().book(featured::b_30);
-    // chapter -> requests that fail before it is served
-    std::map<std::string, int> failing;
+    // Each fault answers a set number of requests and then lifts by itself.
     for (int n = 1; n <= book.chapters; n += 3) {
-        demo().sites().set_fault(book.chapter_url(n), demo::Fault::empty_body);
-        failing[without_scheme(book.chapter_url(n))] = 2;
+        demo().sites().set_fault(book.chapter_url(n), demo::Fault::empty_body, 2);
     }
     for (int n = 2; n <= book.chapters; n += 3) {
-        demo().sites().set_fault(book.chapter_url(n), demo::Fault::drop);
-        failing[without_scheme(book.chapter_url(n))] = 1;
+        demo().sites().set_fault(book.chapter_url(n), demo::Fault::drop, 1);
     }
-    // Lifts each fault once its chapter was asked for often enough. A request is logged just
-    // before its fault is looked up, so the lift waits a little: the failing answer goes out
-    // first, and the next attempt comes at least 200 ms later.
-    std::atomic<bool> stop{false};
-    std::thread lifter([&] {
-        using Clock = std::chrono::steady_clock;
-        std::map<std::string, Clock::time_point> asked_enough;
-        while (!stop) {
-            for (auto& [address, count] : failing) {
-                if (count == 0) continue;
-                if (!asked_enough.count(address) && requests_for(address) >= count) {
-                    asked_enough[address] = Clock::now();
-                }
-                if (asked_enough.count(address) &&
-                    Clock::now() - asked_enough[address] > std::chrono::milliseconds(60)) {
-                    demo().sites().set_fault(address, demo::Fault::none);
-                    count = 0;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
     queue_book(book);
     const bool finished = run_until_final(1);
-    stop = true;
-    lifter.join();
     ASSERT_TRUE(finished);
     EXPECT_EQ(last_status(1), done);
     EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
