@@ -14,13 +14,18 @@ expected_tool=$build/tests/e2e/e2e_expected_book
 
 work=$(mktemp -d)
 export HOME=$work/home XDG_DESKTOP_DIR=$work/home/Desktop XDG_CONFIG_HOME=$work/home/.config
+export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 desktop=$XDG_DESKTOP_DIR
 
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  # Newest first: the program ends before the display it draws on.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,12 +39,15 @@ unset LANG LANGUAGE LC_CTYPE
 
 # A display of our own (the test runner may have chosen Qt's offscreen platform for the others).
 unset QT_QPA_PLATFORM
-display_number=$((90 + RANDOM % 800))
-export DISPLAY=:$display_number
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+# Xvfb picks a free display itself and writes its number to the descriptor it is given.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+pids+=($xvfb_pid)
+until grep -qs '^[0-9]' "$work/display"; do
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start (see $out/xvfb.log)"
+  sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The demo sites as the program's proxy.
 "$server" --port 0 >"$out/demo-sites.log" 2>&1 &

@@ -13,7 +13,11 @@
 
 namespace test_images {
 
-std::string solid_jpeg(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+namespace {
+
+// A baseline RGB JPEG whose row y the callback fills (width * 3 bytes).
+template <typename FillRow>
+std::string encode_jpeg(int width, int height, int quality, FillRow fill_row) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -26,15 +30,11 @@ std::string solid_jpeg(int width, int height, unsigned char r, unsigned char g, 
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[static_cast<std::size_t>(x) * 3] = r;
-        row[static_cast<std::size_t>(x) * 3 + 1] = g;
-        row[static_cast<std::size_t>(x) * 3 + 2] = b;
-    }
     while (info.next_scanline < info.image_height) {
+        fill_row(static_cast<int>(info.next_scanline), row);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -43,6 +43,18 @@ std::string solid_jpeg(int width, int height, unsigned char r, unsigned char g, 
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return bytes;
+}
+
+}  // namespace
+
+std::string solid_jpeg(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+    return encode_jpeg(width, height, 95, [&](int, std::vector<unsigned char>& row) {
+        for (std::size_t x = 0; x < row.size(); x += 3) {
+            row[x] = r;
+            row[x + 1] = g;
+            row[x + 2] = b;
+        }
+    });
 }
 
 std::string half_transparent_png(int width, int height, unsigned char r, unsigned char g,
@@ -141,37 +153,14 @@ std::string patterned_png(const PngLayout& layout) {
 }
 
 std::string patterned_jpeg(int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
+    return encode_jpeg(width, height, 90, [&](int y, std::vector<unsigned char>& row) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
                     pattern_byte(x / 8, y / 8, c);
             }
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
+    });
 }
 
 }  // namespace test_images
