@@ -11,6 +11,7 @@
 #include "app/search/skin_pictures.h"
 #include "app/settings/site_settings.h"
 #include "platform/gui/desktop.h"
+#include "platform/gui/marshal.h"
 #include "platform/text/gbk_text.h"
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
@@ -61,11 +62,13 @@ std::shared_ptr<DetailsWindow> window_of_this_loader() {
 threads::Handle start_loader(const std::shared_ptr<DetailsWindow>& d, void (*routine)()) {
     std::lock_guard lock(d->loaders_lock);
     if (d->closing) return 0;
-    const threads::Handle loader = threads::start_worker_thread([d, routine] {
-        loader_window = d;
-        routine();
-        loader_window.reset();
-    });
+    // The window may be closed while the loader runs, leaving the loader the last reference.
+    const threads::Handle loader =
+        threads::start_worker_thread([window = gui::released_on_gui(d), routine] {
+            loader_window = window;
+            routine();
+            loader_window.reset();
+        });
     if (loader != 0) d->loaders.push_back(loader);
     return loader;
 }

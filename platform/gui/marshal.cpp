@@ -142,4 +142,9 @@ bool post_to_gui_even_when_ending(std::function<void()> fn) {
     return post(std::move(fn));
 }
 
+void release_on_gui(std::shared_ptr<void> object) {
+    if (!object || threads::on_gui_thread()) return;
+    post([object = std::move(object)] {});
+}
+
 }  // namespace platform::gui
