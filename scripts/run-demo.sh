@@ -6,12 +6,7 @@
 # Xvfb and removes the temporary runtime folder; the logs and the screenshot stay in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/bootstrap.sh
-bash scripts/build.sh build
 
-mkdir -p out
-demo_log=out/demo-sites.log
-xvfb_log=out/xvfb.log
 pids=()
 runtime_dir=""
 cleanup() {
@@ -22,6 +17,20 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# Qt wants a private runtime folder; without one every Qt program (the program, and the test
+# programs listing their tests while they are built) warns and makes its own under /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/novel-runtime.XXXXXX")  # mode 0700
+  export XDG_RUNTIME_DIR=$runtime_dir
+fi
+
+bash scripts/bootstrap.sh
+bash scripts/build.sh build
+
+mkdir -p out
+demo_log=out/demo-sites.log
+xvfb_log=out/xvfb.log
 
 # The helpers run in sessions of their own: Ctrl-C ends the program, and the cleanup stops them
 # after it, so that the program never sees its display or its sites go first.
@@ -38,12 +47,6 @@ echo "demo sites listening on 127.0.0.1:$port (log: $demo_log)"
 
 export http_proxy="http://127.0.0.1:$port" HTTP_PROXY="http://127.0.0.1:$port"
 unset no_proxy NO_PROXY
-
-# Qt wants a private runtime folder; without one it warns and makes its own under /tmp.
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
-  runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/novel-runtime.XXXXXX")  # mode 0700
-  export XDG_RUNTIME_DIR=$runtime_dir
-fi
 
 if [ -z "${DISPLAY:-}" ]; then
   # Xvfb picks a free display itself and writes its number to the descriptor it is given.
