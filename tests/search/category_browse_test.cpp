@@ -85,7 +85,7 @@ TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
         app::handle_next_page_press();
         EXPECT_EQ(w().page_number->text(), c.after);
         if (c.requested_index < 0) {
-            settle(200);
+            ASSERT_TRUE(all_workers_ended());
             for (const std::string& address : sites().requested()) {
                 EXPECT_EQ(address.find(app::settings::search_host_b), std::string::npos) << address;
             }

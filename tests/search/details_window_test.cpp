@@ -142,8 +142,7 @@ TEST_F(DetailsWindowTest, ClosingBeforeTheCountArrivesLeavesNothingRunningAndNot
         EXPECT_TRUE(threads::join(app::chapter_count_thread_handle.load()));
         EXPECT_FALSE(threads::is_running(app::latest_chapter_thread_handle.load()));
     });
-    EXPECT_TRUE(wait_until([] { return threads::running_worker_count() == 0; }));
-    settle(page_delay_ms + 300);  // the page would have arrived by now
+    EXPECT_TRUE(all_workers_ended());
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->chapter_count_label->text(), gbk(u8"共章节数：正在加载中"));
     EXPECT_EQ(closed->latest_chapter_label->text(), gbk(u8"最新章节：——"));

@@ -65,7 +65,7 @@ TEST_F(JobSupersessionTest, ASupersededSearchAddsNothingToTheNewerOne) {
     ASSERT_TRUE(wait_for_items(2));
 
     const Shown before = shown();
-    settle(slow_ms + 300);
+    ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(titles(), std::vector<app::Text>(2, keyword));
     EXPECT_EQ(app::search_sites_done.load(), 2);
@@ -80,7 +80,7 @@ TEST_F(JobSupersessionTest, AGenreClickSupersedesAnEarlierListing) {
     ASSERT_TRUE(wait_for_page(app::genre_scifi, 0));
 
     const Shown before = shown();
-    settle(slow_ms + 300);
+    ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(app::genre_scifi));
     const app::Text page_text = platform::gui::clipboard_text();
@@ -96,7 +96,7 @@ TEST_F(JobSupersessionTest, AKeywordSearchSupersedesAGenreListing) {
     ASSERT_TRUE(wait_for_items(2));
 
     const Shown before = shown();
-    settle(slow_ms + 300);
+    ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(state(), PageState::search_results_shown);
     EXPECT_FALSE(w().next_page->isVisible());
@@ -114,7 +114,7 @@ TEST_F(JobSupersessionTest, ANextPagePressSupersedesAnEarlierPageLoad) {
     ASSERT_TRUE(wait_for_page(app::genre_history, 2));
 
     const Shown before = shown();
-    settle(slow_ms + 300);
+    ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(w().page_number->text(), "3");
 }
@@ -129,7 +129,7 @@ TEST_F(JobSupersessionTest, TheBackButtonAbandonsAPageStillLoading) {
 
     app::handle_back_click();
     EXPECT_EQ(current_tab(), page(TabPage::tab_categories));
-    settle(slow_ms + 300);
+    ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(state(), PageState::idle);
     EXPECT_EQ(app::result_count(), 0);
     EXPECT_EQ(w().results->count(), 0);

@@ -64,7 +64,7 @@ TEST_F(ResultListTest, EveryItemShowsItsOwnCoverWhenCoversArriveOutOfOrderOrFail
         }
         return true;
     }));
-    settle(100);  // the failing items' third attempts
+    ASSERT_TRUE(all_workers_ended());  // the failing items' third attempts too
     for (int item = 1; item <= items; ++item) {
         SCOPED_TRACE(item);
         if (item == 2 || item == 5) {
@@ -85,7 +85,7 @@ TEST_F(ResultListTest, ACoverIsTriedAtMostThreeTimesStoppingAtTheFirstThatShows)
     });
     ASSERT_TRUE(wait_until([&] { return sites().count_requests(covers[1]) == 3; }));
     ASSERT_TRUE(wait_until([&] { return w().results->partHasImage(1, 1); }));
-    settle(100);
+    ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(sites().count_requests(covers[0]), 1);
     EXPECT_EQ(sites().count_requests(covers[1]), 3);
 }

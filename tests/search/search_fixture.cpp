@@ -30,6 +30,12 @@ void settle(int ms) {
     threads::wait_with_events(ms);
 }
 
+bool all_workers_ended(int timeout_ms) {
+    const bool ended = wait_until([] { return threads::running_worker_count() == 0; }, timeout_ms);
+    threads::pump_events();
+    return ended;
+}
+
 std::string gbk_of(const std::string& utf8) {
     return platform::text::utf8_to_gbk(utf8);
 }

@@ -23,6 +23,9 @@ using app::gbk;
 bool wait_until(const std::function<bool()>& pred, int timeout_ms = 10000);
 // Handles GUI events for ms milliseconds.
 void settle(int ms);
+// Waits until no worker is left, then handles the GUI calls they left queued: from then on
+// nothing can change what the window shows. False when a worker was still running at timeout_ms.
+bool all_workers_ended(int timeout_ms = 10000);
 
 // The text the program shows for a UTF-8 literal of the demo (GBK).
 std::string gbk_of(const std::string& utf8);
