@@ -48,8 +48,8 @@ enum class Fit {
 };
 // JPEG or PNG decoded and scaled in one pass (see RowScaler): the memory used is that of the
 // result and a few source rows, never the whole image. A JPEG is first shrunk by libjpeg while
-// it decodes, to the smallest size that still covers the box. nullopt for anything else or
-// broken bytes.
+// it decodes (by 1/2, 1/4 or 1/8), as far as still leaves twice the box. nullopt for anything
+// else or broken bytes.
 std::optional<DecodedImage> decode_scaled(std::string_view bytes, Size box, Fit fit = Fit::exact);
 
 }  // namespace platform::image
