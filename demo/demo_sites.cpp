@@ -175,7 +175,18 @@ HttpResponse DemoSites::answer(const HttpRequest& request) {
       break;
     }
   }
+  std::shared_ptr<const Script> script;
+  {
+    std::lock_guard<std::mutex> lock(script_lock_);
+    script = script_;
+  }
+  if (script) return (*script)(request, std::move(res));
   return res;
+}
+
+void DemoSites::set_script(Script script) {
+  std::lock_guard<std::mutex> lock(script_lock_);
+  script_ = script ? std::make_shared<const Script>(std::move(script)) : nullptr;
 }
 
 HttpResponse DemoSites::route(const HttpRequest& req, bool& is_chapter) const {

@@ -13,6 +13,7 @@
 //   sites.set_fault(b->chapter_url(3), demo::Fault::empty_body);
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,13 @@ class DemoSites {
   void set_fault(const std::string& url, Fault fault, int times);
   void clear_faults();
 
+  // A script sees every request with the site's own answer (faults applied) and returns the
+  // answer to send: another status, extra headers, a changed body. Tests use it for answers the
+  // sites never give by themselves (rate limits, error pages, hostile pages). Thread-safe; an
+  // empty function removes it.
+  using Script = std::function<HttpResponse(const HttpRequest& request, HttpResponse site_answer)>;
+  void set_script(Script script);
+
   // Requests answered so far, as "host/path?query", oldest first (the last 100000).
   std::vector<std::string> requested_urls() const;
   size_t request_count() const { return request_count_; }
@@ -85,6 +93,8 @@ class DemoSites {
   };
   mutable std::mutex faults_lock_;  // guards faults_
   std::map<std::string, AddressFault> faults_;
+  mutable std::mutex script_lock_;  // guards script_
+  std::shared_ptr<const Script> script_;
   mutable std::mutex log_lock_;     // guards log_
   std::vector<std::string> log_;
   HttpServer server_;

@@ -40,8 +40,10 @@ const char* reason(int status) {
     case 200: return "OK";
     case 400: return "Bad Request";
     case 404: return "Not Found";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
     default: return "Status";
   }
 }
@@ -257,6 +259,7 @@ void HttpServer::serve(Connection& conn) {
     if (res.action == HttpResponse::Action::drop) break;
     std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
     if (!res.content_type.empty()) head += "Content-Type: " + res.content_type + "\r\n";
+    for (const std::string& line : res.extra_headers) head += line + "\r\n";
     head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
     head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     const bool with_body = req.method != "HEAD";

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace demo {
 
@@ -30,6 +31,8 @@ struct HttpResponse {
   int status = 200;
   std::string content_type;
   std::string body;
+  // Further header lines as sent ("Retry-After", "Set-Cookie", ...), without CR LF.
+  std::vector<std::string> extra_headers;
   int delay_ms = 0;  // wait before answering (or dropping)
   int stall_ms = 0;  // stall: how long half the body hangs before the close; 0 = until stop()
 };

@@ -232,6 +232,25 @@ TEST_F(Faults, PerAddressFaults) {
   EXPECT_FALSE(fetch(url).body.empty());
 }
 
+TEST_F(Faults, ScriptRewritesTheSiteAnswer) {
+  const demo::Book& book = demo().book(featured::a_10);
+  const std::string limited = book.chapter_url(4);
+  demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+    if ("http://" + request.host + request.path != limited) return answer;
+    answer.status = 429;
+    answer.extra_headers.push_back("Retry-After: 7");
+    return answer;
+  });
+  const Fetched f = fetch(limited);
+  EXPECT_EQ(f.status, 429);
+  EXPECT_NE(f.headers.find("Retry-After: 7\r\n"), std::string::npos);
+  EXPECT_FALSE(f.body.empty()) << "the site's own page comes with the status";
+  EXPECT_EQ(fetch(book.chapter_url(5)).status, 200);
+
+  demo().sites().set_script(nullptr);
+  EXPECT_EQ(fetch(limited).status, 200);
+}
+
 TEST(FaultRates, EveryAnswerFailsAtRateOne) {
   const auto catalogue = demo::shared_catalogue(1);
   const demo::Book& b = *catalogue->find(featured::b_10);
