@@ -40,7 +40,8 @@ void handle_browse_folder_press() {
     w->folder_box->setText(chosen);
     // What the box holds right after the choice is stored; a hand edit never is.
     if (!choose_download_folder(w->folder_box->text())) {
-        gui::message_box(gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。"));
+        gui::message_box(
+            gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。"));
     }
 }
 
