@@ -153,7 +153,9 @@ protected:
         SettingsPageTest::SetUp();
         const fs::path cache = ini_on_disk().parent_path();
         switch (GetParam().fault) {
-            case IniFault::ini_path_is_a_folder: fs::create_directory(ini_on_disk()); break;
+            case IniFault::ini_path_is_a_folder:
+                fs::create_directory(ini_on_disk());
+                break;
             case IniFault::cache_folder_is_a_file:
                 fs::remove_all(cache);
                 std::ofstream(cache) << "the user's file";
