@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/settings/startup_checks.h"
 #include "platform/files/folders.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/image_group.h"
 #include "platform/text/gbk_text.h"
 #include "platform/threads/workers.h"
@@ -25,6 +26,15 @@ constexpr int chapter_buffer_copies = 300;
 
 gui::Font font(std::u8string_view face, int size) { return gui::Font{gbk(face), size}; }
 
+// The form's place where the window fits; on a small screen, or a large scale, moved just
+// enough to lie wholly within the free area of its screen, so that no button is out of reach.
+void place_on_screen(gui::Window& window) {
+    const gui::Rect frame = window.frameGeometry();
+    const gui::Rect fitted =
+        gui::moved_within(frame, gui::available_screen_area(frame.left, frame.top));
+    if (fitted != frame) window.setFrameGeometry(fitted);
+}
+
 }  // namespace
 
 void handle_main_window_creation() {
@@ -41,6 +51,7 @@ void handle_main_window_creation() {
     create_directory_path(gbk(u8"C:\\Novel reading\\缓存"));
     shelf_cover_images->create(55, 74);
     start_worker_thread(check_for_update_thread);
+    place_on_screen(*w.window);
 }
 
 void build_sidebar_and_buffers() {

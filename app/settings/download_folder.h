@@ -9,8 +9,14 @@ webaccess::Text settings_file_path();
 webaccess::Text settings_section();
 webaccess::Text settings_folder_key();
 
-// The stored download folder, read anew on every call (any thread); the desktop folder, with
-// its trailing separator, when none is stored. The stored value is used as it is.
+// The download folder (any thread): the one chosen in this run, else the stored one, read anew
+// on every call, else the desktop folder with its trailing separator. Used as it is.
 webaccess::Text download_folder();
+// The folder chosen on the settings page: the download folder for the rest of the run, whatever
+// becomes of the settings file, and stored in that file. False when it could not be stored, so
+// that the choice lasts only until the program ends.
+bool choose_download_folder(const webaccess::Text& folder);
+// Back to what the settings file says, as at start (tests run many starts in one process).
+void forget_chosen_download_folder();
 
 }  // namespace app

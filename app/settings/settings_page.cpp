@@ -4,7 +4,6 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/settings/download_folder.h"
-#include "platform/files/ini_profile.h"
 #include "platform/gui/dialogs.h"
 
 namespace app {
@@ -40,8 +39,10 @@ void handle_browse_folder_press() {
     }
     w->folder_box->setText(chosen);
     // What the box holds right after the choice is stored; a hand edit never is.
-    platform::files::write_ini(settings_file_path(), settings_section(), settings_folder_key(),
-                               w->folder_box->text());
+    if (!choose_download_folder(w->folder_box->text())) {
+        gui::message_box(
+            gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。"));
+    }
 }
 
 }  // namespace app

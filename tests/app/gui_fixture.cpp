@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/globals.h"
+#include "app/settings/download_folder.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/program_end.h"
@@ -62,6 +63,7 @@ void GuiTest::SetUp() {
         application_ = std::make_unique<gui::Application>();
         app::init_globals();
     }
+    app::forget_chosen_download_folder();
 }
 
 void GuiTest::TearDown() {

@@ -4,15 +4,21 @@
 #include <iterator>
 #include <string>
 
+#include "app/download/bookshelf.h"
+#include "app/download/download_texts.h"
 #include "app/gbk.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/main_window_setup.h"
+#include "app/search/navigation.h"
 #include "app/settings/download_folder.h"
 #include "app/settings/settings_page.h"
 #include "platform/files/ini_profile.h"
 #include "platform/files/paths.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/image_group.h"
+#include "platform/text/codepage.h"
+#include "platform/threads/workers.h"
 #include "tests/app/gui_fixture.h"
 
 namespace {
@@ -127,6 +133,125 @@ TEST_F(SettingsPageTest, TheBookFileNameIsTheFolderASlashAndTheTitle) {
     // Linux path takes as one separator.
     const fs::path from_default = fs::path(app::download_folder() + "/" + "book.txt");
     EXPECT_EQ(from_default.lexically_normal(), home().desktop() / "book.txt");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A settings file that cannot be written. The tests run as root, for whom permissions stop
+// nothing: the faults are ones that hold for everybody.
+
+enum class IniFault { ini_path_is_a_folder, cache_folder_is_a_file };
+
+struct IniFaultCase {
+    const char* name;
+    IniFault fault;
+};
+
+class UnsavedSettingsTest : public SettingsPageTest,
+                            public ::testing::WithParamInterface<IniFaultCase> {
+protected:
+    void SetUp() override {
+        SettingsPageTest::SetUp();
+        const fs::path cache = ini_on_disk().parent_path();
+        switch (GetParam().fault) {
+            case IniFault::ini_path_is_a_folder:
+                fs::create_directory(ini_on_disk());
+                break;
+            case IniFault::cache_folder_is_a_file:
+                fs::remove_all(cache);
+                std::ofstream(cache) << "the user's file";
+                break;
+        }
+        ASSERT_FALSE(platform::files::write_ini(app::settings_file_path(), app::settings_section(),
+                                                app::settings_folder_key(), "/probe"));
+    }
+    // Whatever stands in the settings file's way is left as it was.
+    void expect_fault_untouched() const {
+        const fs::path cache = ini_on_disk().parent_path();
+        switch (GetParam().fault) {
+            case IniFault::ini_path_is_a_folder:
+                EXPECT_TRUE(fs::is_directory(ini_on_disk()));
+                EXPECT_TRUE(fs::is_empty(ini_on_disk()));
+                EXPECT_EQ(std::distance(fs::directory_iterator(cache), {}), 1);
+                break;
+            case IniFault::cache_folder_is_a_file:
+                EXPECT_TRUE(fs::is_regular_file(cache));
+                EXPECT_EQ(fs::file_size(cache), std::string("the user's file").size());
+                break;
+        }
+    }
+    static std::string unsaved_message() {
+        return gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。");
+    }
+};
+
+TEST_P(UnsavedSettingsTest, TheChoiceHoldsForTheRunAndTheUserIsToldOnce) {
+    const std::string chosen = gbk(u8"/srv/书库");
+    choose(chosen);
+
+    const auto boxes = gui::recorded_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, unsaved_message());
+    EXPECT_EQ(boxes[0].caption, gbk(u8"信息："));
+    EXPECT_EQ(w().folder_box->text(), chosen);
+    EXPECT_EQ(app::download_folder(), chosen);
+
+    // Back on the page later: the folder in use, not the desktop; no further message.
+    app::handle_side_bookshelf_hover();
+    w().folder_box->setText("");
+    app::handle_side_settings_hover();
+    EXPECT_EQ(w().folder_box->text(), chosen);
+    EXPECT_EQ(gui::recorded_message_boxes().size(), 1u);
+    expect_fault_untouched();
+}
+
+// The next book goes into the chosen folder: read by the writer on its worker thread.
+TEST_P(UnsavedSettingsTest, AChosenFolderReceivesTheNextBook) {
+    start_demo();
+    app::shelf_cover_images->create(55, 74);
+    const fs::path folder = home().path() / fs::path(u8"书库");
+    fs::create_directory(folder);
+    choose(platform::files::program_path(folder));
+
+    const demo::Book& book = demo().book(demo::featured::a_11);
+    app::ShelfBook shelf;
+    shelf.title_caption = gbk(u8"书名：") + book.title_gbk;
+    shelf.author_caption = gbk(u8"作者：") + platform::text::utf8_to_gbk(book.author);
+    shelf.book_url = book.book_url();
+    app::add_book_to_shelf(shelf);
+
+    const auto status = [&] { return w().bookshelf->partText(1, 5); };
+    for (int waited = 0; status() != app::download::gbk::status_done; waited += 5) {
+        ASSERT_LT(waited, 60000) << "the book did not finish";
+        ASSERT_NE(status(), app::download::gbk::status_write_failed);
+        ASSERT_NE(status(), app::download::gbk::status_failed);
+        platform::threads::wait_with_events(5);
+        if (w().progress_timer->period() > 0) w().progress_timer->tickNow();
+    }
+    const fs::path written = folder / (book.title + ".txt");
+    ASSERT_TRUE(fs::is_regular_file(written));
+    EXPECT_GT(fs::file_size(written), 0u);
+    EXPECT_TRUE(fs::is_empty(home().desktop()));
+    EXPECT_EQ(gui::recorded_message_boxes().size(), 1u);
+    expect_fault_untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnsavedSettingsTest,
+    ::testing::Values(IniFaultCase{"IniPathIsAFolder", IniFault::ini_path_is_a_folder},
+                      IniFaultCase{"CacheFolderIsAFile", IniFault::cache_folder_is_a_file}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Saved or not, a choice made in this run is the folder in use until the program ends.
+TEST_F(SettingsPageTest, AChoiceOutlastsWhatLaterBecomesOfTheFile) {
+    choose("/srv/books");
+    EXPECT_TRUE(gui::recorded_message_boxes().empty());
+    ASSERT_TRUE(platform::files::write_ini(app::settings_file_path(), app::settings_section(),
+                                           app::settings_folder_key(), "/elsewhere"));
+    EXPECT_EQ(app::download_folder(), "/srv/books");
+    fs::remove(ini_on_disk());
+    EXPECT_EQ(app::download_folder(), "/srv/books");
+    app::handle_side_settings_hover();
+    EXPECT_EQ(w().folder_box->text(), "/srv/books");
 }
 
 }  // namespace
