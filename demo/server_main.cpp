@@ -33,6 +33,7 @@ const char* usage =
     "  --update-mode M     normal | single-field | three-fields | non-http | no-marker\n"
     "  --fault URL=KIND    always answer this address (with or without http://) with a fault:\n"
     "                      empty | drop | stall | 404; may be given several times\n"
+    "  --update-text T     the update page's whole text between its markers (UTF-8), as is\n"
     "  --hostile-genre-page N   every genre result page holds N minimal hits whose covers\n"
     "                      never answer\n"
     "  --gif-covers M      every cover as a GIF: oversized (38 bytes declaring 5600 x 5600)\n"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       faults.emplace_back(spec.substr(0, eq), fault);
+    } else if (arg == "--update-text" && i + 1 < argc) {
+      config.update.text = argv[++i];
     } else if (arg == "--hostile-genre-page") {
       value(v);
       hostile_hits = static_cast<int>(v);
