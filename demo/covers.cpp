@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "demo/random.h"
@@ -55,6 +56,47 @@ void append_png_data(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void flush_png(png_structp) {}
+
+void put_le16(std::string& out, int v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// LZW codes of 9 bits, least significant bit first, cut into sub-blocks of at most 255 bytes.
+class GifCodes {
+ public:
+  void put(int code) {
+    bits_ |= static_cast<uint32_t>(code) << count_;
+    count_ += 9;
+    while (count_ >= 8) {
+      byte(static_cast<char>(bits_ & 0xFF));
+      bits_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  std::string finish() {
+    if (count_ > 0) byte(static_cast<char>(bits_ & 0xFF));
+    flush_block();
+    out_ += '\0';
+    return std::move(out_);
+  }
+
+ private:
+  void byte(char c) {
+    block_ += c;
+    if (block_.size() == 255) flush_block();
+  }
+  void flush_block() {
+    if (block_.empty()) return;
+    out_ += static_cast<char>(block_.size());
+    out_ += block_;
+    block_.clear();
+  }
+  uint32_t bits_ = 0;
+  int count_ = 0;
+  std::string block_, out_;
+};
+
 
 }  // namespace
 
@@ -109,6 +151,81 @@ std::string cover_png(uint64_t seed, int book_id, int width, int height) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string cover_gif(uint64_t seed, int book_id, int width, int height) {
+  const CoverPattern pattern(seed, book_id, width, height);
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * 3);
+  std::map<uint32_t, int> palette;  // colour -> index; the pattern has a handful of colours
+  std::vector<uint32_t> colours;
+  // Every pixel a literal code, with a clear code often enough that the decoder's table never
+  // outgrows 9-bit codes: no compression, but no LZW dictionary to get wrong either.
+  constexpr int clear = 256, end = 257, literals_per_clear = 250;
+  GifCodes codes;
+  int since_clear = literals_per_clear;
+  for (int y = 0; y < height; ++y) {
+    pattern.row(y, rgb.data());
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &rgb[static_cast<size_t>(x) * 3];
+      const uint32_t colour = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+      auto found = palette.find(colour);
+      if (found == palette.end()) {
+        if (colours.size() == 256) return {};
+        found = palette.emplace(colour, static_cast<int>(colours.size())).first;
+        colours.push_back(colour);
+      }
+      if (since_clear == literals_per_clear) {
+        codes.put(clear);
+        since_clear = 0;
+      }
+      codes.put(found->second);
+      ++since_clear;
+    }
+  }
+  codes.put(end);
+  std::string out = "GIF89a";
+  put_le16(out, width);
+  put_le16(out, height);
+  out += static_cast<char>(0xF7);  // a global table of 256 colours
+  out += '\0';
+  out += '\0';
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t c = i < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(i)] : 0;
+    out += static_cast<char>((c >> 16) & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+    out += static_cast<char>(c & 0xFF);
+  }
+  out += ',';
+  put_le16(out, 0);
+  put_le16(out, 0);
+  put_le16(out, width);
+  put_le16(out, height);
+  out += '\0';
+  out += static_cast<char>(8);  // LZW code size
+  out += codes.finish();
+  out += ';';
+  return out;
+}
+
+std::string oversized_gif(int width, int height) {
+  std::string out = "GIF89a";
+  put_le16(out, width);
+  put_le16(out, height);
+  out += static_cast<char>(0x80);  // a global table of two colours
+  out += '\0';
+  out += '\0';
+  out += std::string("\0\0\0\xFF\xFF\xFF", 6);
+  out += ',';
+  put_le16(out, 0);
+  put_le16(out, 0);
+  put_le16(out, width);
+  put_le16(out, height);
+  out += '\0';
+  out += static_cast<char>(2);                     // LZW code size
+  out += std::string("\x05\x4C\x0A\0\0\0", 6);  // clear, two pixels, end, padding
+  out += '\0';
+  out += ';';
   return out;
 }
 

@@ -15,6 +15,12 @@ std::string cover_jpeg(uint64_t seed, int book_id, int width = cover_width,
                        int height = cover_height);
 std::string cover_png(uint64_t seed, int book_id, int width = cover_width,
                       int height = cover_height);
+// An uncompressed GIF of the same pattern (any size up to 65535; a few colours).
+std::string cover_gif(uint64_t seed, int book_id, int width = cover_width,
+                      int height = cover_height);
+// 38 bytes that declare a width x height GIF and hold a few pixels of it: a reader that sizes
+// its canvas by the header alone allocates width x height pixels.
+std::string oversized_gif(int width, int height);
 std::string broken_cover();  // bytes that are neither JPEG nor PNG nor any other image
 
 }  // namespace demo

@@ -289,4 +289,19 @@ Page not_found_page() {
   return page;
 }
 
+std::string minimal_results_page(int count, const std::string& cover_prefix,
+                                 const std::string& title) {
+  std::string html = "<html><head><title>hits</title></head><body>\r\n";
+  for (int k = 1; k <= count; ++k) {
+    const std::string n = std::to_string(k);
+    html += "<a style=\"width:110px;height:150px;\"> <img src=\"" + cover_prefix + n +
+            ".jpg\" href=\"http://www.inkpond.test/hostile/" + n + "/\" title=\"" +
+            (title.empty() ? "Book " + n : title) + "\"><p class=\"result-game-item-desc\">intro " +
+            n + "</p> <span> author " + n + " </span> <a target=\"_blank\">latest " + n +
+            "</a></a>\r\n";
+  }
+  html += "</body></html>\r\n";
+  return html;
+}
+
 }  // namespace demo

@@ -38,6 +38,12 @@ Page genre_page(const Catalogue& catalogue, int code, int page);  // UTF-8
 Page book_page(const Catalogue& catalogue, const Book& book);
 Page chapter_page(const Catalogue& catalogue, const Book& book, int n);
 Page not_found_page();
+// A result page of `count` hits with nothing but what the result pattern reads (a hostile
+// service's page): hit k has the cover cover_prefix + k + ".jpg", the book address
+// http://www.inkpond.test/hostile/k/, the title `title` (when empty, "Book k"), the intro
+// "intro k", the author "author k" and the latest chapter "latest k". ASCII only.
+std::string minimal_results_page(int count, const std::string& cover_prefix,
+                                 const std::string& title = "");
 
 // The introduction as a keyword page shows it: every occurrence of the keyword in <em>…</em>.
 std::string highlighted_intro(const Book& book, std::string_view keyword_utf8);

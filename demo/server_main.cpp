@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "demo/chapters.h"
+#include "demo/covers.h"
 #include "demo/demo_sites.h"
 
 namespace {
@@ -31,6 +33,11 @@ const char* usage =
     "  --update-mode M     normal | single-field | three-fields | non-http | no-marker\n"
     "  --fault URL=KIND    always answer this address (with or without http://) with a fault:\n"
     "                      empty | drop | stall | 404; may be given several times\n"
+    "  --update-text T     the update page's whole text between its markers (UTF-8), as is\n"
+    "  --hostile-genre-page N   every genre result page holds N minimal hits whose covers\n"
+    "                      never answer\n"
+    "  --gif-covers M      every cover as a GIF: oversized (38 bytes declaring 5600 x 5600)\n"
+    "                      or normal (the book's own cover)\n"
     "  --list              print the catalogue (id, site, chapters, encoding, genre, book URL,\n"
     "                      cover URL, title, author) as tab-separated lines and exit\n"
     "  --help              show this text\n"
@@ -70,6 +77,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, demo::Fault>> faults;
   int port = 0;
   bool list = false;
+  int hostile_hits = 0;
+  std::string gif_covers;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](double& out) {
@@ -130,6 +139,17 @@ int main(int argc, char** argv) {
         return 2;
       }
       faults.emplace_back(spec.substr(0, eq), fault);
+    } else if (arg == "--update-text" && i + 1 < argc) {
+      config.update.text = argv[++i];
+    } else if (arg == "--hostile-genre-page") {
+      value(v);
+      hostile_hits = static_cast<int>(v);
+    } else if (arg == "--gif-covers" && i + 1 < argc) {
+      gif_covers = argv[++i];
+      if (gif_covers != "oversized" && gif_covers != "normal") {
+        std::fprintf(stderr, "demo_sites_server: --gif-covers wants oversized or normal\n");
+        return 2;
+      }
     } else if (arg == "--list") {
       list = true;
     } else {
@@ -160,6 +180,28 @@ int main(int argc, char** argv) {
 
   demo::DemoSites sites(config);
   for (const auto& [url, fault] : faults) sites.set_fault(url, fault);
+  if (hostile_hits > 0 || !gif_covers.empty()) {
+    // Hostile answers, for measuring by hand what a page can cost the program.
+    const std::string hostile_page =
+        demo::minimal_results_page(hostile_hits, "http://img.hostile.test/");
+    std::map<std::string, int> cover_books;  // cover address -> book id
+    if (!gif_covers.empty())
+      for (const demo::Book& b : sites.catalogue().books()) cover_books[b.cover_url()] = b.id;
+    const bool oversized = gif_covers == "oversized";
+    const uint64_t seed = config.seed;
+    sites.set_script([=](const demo::HttpRequest& req, demo::HttpResponse answer) {
+      const bool genre_page = req.path == "/cse/search" && req.query.rfind("q=&", 0) == 0;
+      if (hostile_hits > 0 && genre_page) answer.body = hostile_page;
+      if (req.host == "img.hostile.test") answer.delay_ms = 24 * 3600 * 1000;  // never answers
+      const auto book = cover_books.find("http://" + req.host + req.path);
+      if (book != cover_books.end()) {
+        answer.content_type = "image/gif";
+        answer.body =
+            oversized ? demo::oversized_gif(5600, 5600) : demo::cover_gif(seed, book->second);
+      }
+      return answer;
+    });
+  }
   if (!sites.start(static_cast<uint16_t>(port))) {
     std::fprintf(stderr, "demo_sites_server: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -1,5 +1,7 @@
 #include "app/search/result_list.h"
 
+#include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include "app/gbk.h"
@@ -23,6 +25,11 @@ constexpr int cover_width = 110;
 constexpr int cover_height = 150;
 constexpr int cover_attempts = 3;
 constexpr int item_interval_ms = 50;
+// At most this many covers are fetched at once; the others wait their turn in item order. Four
+// fetch a real page of 10 to 20 covers about as fast as its items are added (50 ms apart), and
+// bound what a page of covers that never answer can hold: four threads and four connections,
+// and at most four whole decodes at once (see image::max_whole_decode_pixels).
+constexpr int max_cover_workers = 4;
 
 enum ResultPart {
     part_cover = 1,
@@ -46,13 +53,46 @@ bool prepare_cover_slots(JobToken job, int results, bool list_was_empty) {
     return true;
 }
 
-// Starts the cover worker of item i and records it for clear_results, as one step that a newer
-// job's clear cannot fall between.
-bool start_cover_worker(JobToken job, int item) {
+// The covers waiting for a worker. Guarded by result_set_lock, like cover_thread_handles, which
+// records every cover worker started, so that clear_results drops the waiting covers and stops
+// the running ones as one step.
+struct CoverQueue {
+    std::uint64_t generation = 0;  // moves on with every clearing: older workers take nothing
+    std::deque<int> waiting;
+    int running = 0;  // the workers of this generation still at work
+};
+CoverQueue cover_queue;
+
+// Fetches the cover of item, then of the items that wait, until none is left or the covers are
+// cleared.
+void run_cover_worker(std::uint64_t generation, int item) {
+    while (true) {
+        fetch_result_cover_thread(item);
+        std::lock_guard lock(result_set_lock);
+        if (generation != cover_queue.generation) return;  // cleared: counted no longer
+        if (!threads::keep_going() || cover_queue.waiting.empty()) {
+            --cover_queue.running;
+            return;
+        }
+        item = cover_queue.waiting.front();
+        cover_queue.waiting.pop_front();
+    }
+}
+
+// Hands item i's cover to a worker, a new one while fewer than max_cover_workers run, as one step
+// that a newer job's clear cannot fall between.
+bool queue_cover(JobToken job, int item) {
     std::lock_guard lock(result_set_lock);
     if (!is_current_job(job)) return false;
-    const int worker = start_worker_for_job(job, [item] { fetch_result_cover_thread(item); });
+    if (cover_queue.running >= max_cover_workers) {
+        cover_queue.waiting.push_back(item);
+        return true;
+    }
+    const std::uint64_t generation = cover_queue.generation;
+    const int worker =
+        start_worker_for_job(job, [generation, item] { run_cover_worker(generation, item); });
     cover_thread_handles.push_back(worker);
+    if (worker != 0) ++cover_queue.running;
     return true;
 }
 
@@ -77,7 +117,7 @@ void fill_results_list() {
         if (!result) return;
         int item = 0;
         if (!run_on_gui_for_job(job, [&] { item = list.addItem(); })) return;
-        if (!start_cover_worker(job, item)) return;
+        if (!queue_cover(job, item)) return;
         const bool shown = run_on_gui_for_job(job, [&] {
             list.setPartText(item, part_title, result->title);
             list.setPartText(item, part_author, author_prefix + result->author);
@@ -129,6 +169,15 @@ void fetch_result_cover(int item_index) {
 int fetch_result_cover_thread(int item_index) {
     fetch_result_cover(item_index);
     return 0;
+}
+
+std::vector<int> take_cover_workers() {
+    ++cover_queue.generation;
+    cover_queue.waiting.clear();
+    cover_queue.running = 0;
+    std::vector<int> workers;
+    workers.swap(cover_thread_handles);
+    return workers;
 }
 
 }  // namespace app

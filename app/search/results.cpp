@@ -33,7 +33,9 @@ bool append_result(const SearchResult& result) {
         decode_html_entities(result.author),    decode_html_entities(result.latest_chapter)};
     const JobToken job = job_of_this_thread();
     std::lock_guard lock(result_set_lock);
-    if (!is_current_job(job)) return false;
+    if (!is_current_job(job) || result_authors.size() >= static_cast<std::size_t>(max_results)) {
+        return false;
+    }
     result_cover_urls.push_back(std::move(decoded.cover_url));
     result_book_urls.push_back(std::move(decoded.book_url));
     result_titles.push_back(std::move(decoded.title));
@@ -60,12 +62,13 @@ void clear_results() {
     const JobToken job = job_of_this_thread();
 
     // The cover workers are asked to stop first and not waited for: a stopped cover worker
-    // loads nothing into the cover images (it checks under their lock) and shows nothing.
+    // loads nothing into the cover images (it checks under their lock) and shows nothing. Covers
+    // still waiting for a worker are dropped with them.
     std::vector<int> cover_workers;
     {
         std::lock_guard lock(result_set_lock);
         if (!is_current_job(job)) return;
-        cover_workers.swap(cover_thread_handles);
+        cover_workers = take_cover_workers();
     }
     for (int worker : cover_workers) threads::request_stop(worker);
 
@@ -102,7 +105,9 @@ void parse_results_page(const Text& page) {
         const SearchResult hit{regex.submatch_text(m, 1), regex.submatch_text(m, 2),
                                regex.submatch_text(m, 3), regex.submatch_text(m, 4),
                                regex.submatch_text(m, 5), regex.submatch_text(m, 6)};
-        if (!append_result(hit)) return;
+        // Refused when the set is full (the hits after it are dropped whole) or when this
+        // page is superseded (the steps below then change nothing).
+        if (!append_result(hit)) break;
         threads::pump_events();
     }
     fill_results_list();

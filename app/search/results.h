@@ -24,9 +24,14 @@ extern const Text result_pattern;
 // The first five groups only (keyword endpoint A's pages carry no latest chapter).
 extern const Text result_pattern_short;
 
+// The most results the set takes, from one genre page or one keyword search. Real result pages
+// hold 10 to 20; 50 leaves room for a service that lists more, while a hostile page costs no more
+// than 50 items (2.5 s to add) and their covers.
+inline constexpr int max_results = 50;
+
 // Appends one result, as taken from a result page, as one step: its HTML character references
 // are decoded here, once, for every reader. Refused (false) when the calling thread's job is
-// superseded.
+// superseded or the set already holds max_results.
 bool append_result(const SearchResult& result);
 // Result k (1-based), or nothing when the set holds fewer results.
 std::optional<SearchResult> result_at(int k);

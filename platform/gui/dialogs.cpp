@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <chrono>
@@ -44,11 +45,22 @@ Text default_caption() {
     return from_qstring(caption);
 }
 
+// Box texts come from the web too (an update page's notes): shown as written, never as markup
+// that could draw pictures from local files or offer links to any address. The format is set
+// before the text, so that the text is never laid out as markup even once.
+void set_plain_text(QMessageBox& box, const Text& text) {
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // copyable, no link is active
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setOpenExternalLinks(false);
+    box.setText(to_qstring(text));
+}
+
 void show_box_for_worker(const std::shared_ptr<WaitingBox>& waiting, const Text& caption,
                          const Text& text) {
     // No owner and not modal: the windows stay usable while the worker waits for OK.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, to_qstring(caption), to_qstring(text),
-                                QMessageBox::Ok, nullptr);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, to_qstring(caption), {}, QMessageBox::Ok, nullptr);
+    set_plain_text(*box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, box, [waiting](int) { waiting->close(); });
@@ -73,8 +85,9 @@ void message_box(const Text& text, std::optional<Text> caption) {
         }
     }
     if (on_gui_thread) {
-        QMessageBox box(QMessageBox::NoIcon, to_qstring(shown_caption), to_qstring(text),
-                        QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(QMessageBox::NoIcon, to_qstring(shown_caption), {}, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        set_plain_text(box, text);
         box.exec();
         return;
     }

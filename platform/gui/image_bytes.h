@@ -10,10 +10,11 @@
 
 namespace platform::gui {
 
-// Safe on any thread; touches Qt only for BMP, GIF and ICO.
+// Safe on any thread; touches Qt only for BMP, GIF and ICO, which are bounded as below.
 std::optional<image::DecodedImage> decode_pixels(std::string_view bytes);
 // Decoded and scaled to the box in one pass (image::decode_scaled): a large JPEG or PNG is never
-// held whole. BMP, GIF and ICO are decoded whole by Qt first, then scaled. Any thread.
+// held whole. BMP, GIF and ICO are read whole by Qt, then scaled from its rows; above
+// image::max_whole_decode_pixels (by their header) they are refused unread. Any thread.
 std::optional<image::DecodedImage> decode_scaled_pixels(std::string_view bytes, image::Size box,
                                                         image::Fit fit);
 // A QImage holding a copy of the pixels (made with our own copy loop, no Qt conversion).

@@ -34,6 +34,17 @@ struct Size {
 // Images larger than this many pixels are refused (decompression bombs).
 inline constexpr long long max_pixels = 40'000'000;
 
+// BMP, GIF and ICO have no streamed decoder here: they are decoded whole, so above this many
+// declared pixels they are refused unread. Real covers stay under 1,000 x 1,500; this is
+// 2,000 x 2,000, room for a cover scanned at twice that, while one whole decode holds at most
+// 16 MB (4 bytes a pixel), and the few covers decoded at once stay within tens of MB.
+inline constexpr long long max_whole_decode_pixels = 4'000'000;
+
+// The size the header declares (for GIF the larger of its screen and every frame's extent, for
+// ICO the largest entry), read without decoding; nullopt for unknown or truncated headers.
+std::optional<Size> declared_size(std::string_view bytes);
+long long pixel_count(Size size);
+
 // Through libjpeg's decompress interface, to 24-bit RGB (CMYK/YCCK JPEGs converted too).
 std::optional<DecodedImage> decode_jpeg(std::string_view bytes);
 // Through libpng's row interface, to BGRA.

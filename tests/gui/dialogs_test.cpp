@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 
 #include "gui_test_util.h"
@@ -95,6 +97,71 @@ TEST_F(Dialogs, WorkerAskedToStopShowsAndRecordsNothing) {
         threads::pump_events();
         EXPECT_EQ(visible_message_box(), nullptr);
         EXPECT_TRUE(gui::recorded_message_boxes().empty());
+    }
+}
+
+// Box texts can come from a web page (the update notes): whatever markup they hold is shown as
+// written, draws nothing from local files and offers no link, from the GUI thread and from a
+// worker alike.
+TEST_F(Dialogs, MessageBoxesShowMarkupAsPlainTextWithoutLinks) {
+    const std::string texts[] = {
+        R"(<h1><a href="file:///usr/bin/xterm">open</a></h1><img src="file:///tmp/none.png">)"
+        R"(<font size=7 color=red>BIG</font>)",
+        R"(<a href="http://www.example.test/">http link</a>)",
+        "<b>bold</b>",
+        "<qt>notes</qt>",
+    };
+    struct Seen {
+        Qt::TextFormat box_format = Qt::AutoText;
+        Qt::TextFormat label_format = Qt::AutoText;
+        QString label_text;
+        bool links_accessible = true;
+        bool opens_links = true;
+    };
+    auto inspect_and_close = [](QMessageBox* box) {
+        Seen seen;
+        seen.box_format = box->textFormat();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen.label_format = label->textFormat();
+            seen.label_text = label->text();
+            seen.links_accessible =
+                (label->textInteractionFlags() & Qt::LinksAccessibleByMouse) != 0;
+            seen.opens_links = label->openExternalLinks();
+        }
+        box->button(QMessageBox::Ok)->click();
+        return seen;
+    };
+    auto expect_plain = [](const Seen& seen, const std::string& text) {
+        EXPECT_EQ(seen.box_format, Qt::PlainText);
+        EXPECT_EQ(seen.label_format, Qt::PlainText);
+        EXPECT_EQ(seen.label_text, QString::fromUtf8(text));
+        EXPECT_FALSE(seen.links_accessible);
+        EXPECT_FALSE(seen.opens_links);
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        {
+            SCOPED_TRACE("GUI thread");
+            std::optional<Seen> seen;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (QMessageBox* box = visible_message_box(); box && !seen) {
+                    seen = inspect_and_close(box);
+                }
+            });
+            poll.start(5);
+            gui::message_box(text);
+            poll.stop();
+            ASSERT_TRUE(seen);
+            expect_plain(*seen, text);
+        }
+        {
+            SCOPED_TRACE("worker");
+            const auto handle = threads::start_worker_thread([&] { gui::message_box(text); });
+            ASSERT_TRUE(gui_test::wait_until([] { return visible_message_box() != nullptr; }));
+            expect_plain(inspect_and_close(visible_message_box()), text);
+            EXPECT_TRUE(threads::join(handle));
+        }
     }
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
+#include "demo/covers.h"
+#include "platform/gui/image_bytes.h"
 #include "platform/gui/image_handles.h"
 #include "test_images.h"
 
 namespace gui = platform::gui;
+namespace image = platform::image;
 
 TEST(ImageGroup, UncreatedGroupRefusesLoads) {
     gui::ImageGroup group;
@@ -97,4 +102,44 @@ TEST(ImageGroup, ScaleThenStoreIsALoad) {
     EXPECT_EQ(group.store(gui::ImageGroup::scale(cover, 55, 74), 1), -1);
     EXPECT_TRUE(gui::ImageGroup::scale("not an image", 110, 150).isNull());
     EXPECT_EQ(group.count(), 2);
+}
+
+// GIF, BMP and ICO are decoded whole: a cover of a real size shows (as its PNG twin would), one
+// that declares more pixels than a cover ever has is refused, in the group and the picture box.
+TEST(ImageGroup, WholeDecodedFormatsShowUpToTheirPixelBound) {
+    const auto bmp = [](int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+        return bytes.toStdString();
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool shown;
+    } cases[] = {
+        {"gif cover", demo::cover_gif(9, 1), true},
+        {"gif 1000 x 1500", demo::cover_gif(9, 2, 1000, 1500), true},
+        {"gif declaring 5600 x 5600", demo::oversized_gif(5600, 5600), false},
+        {"gif declaring 2001 x 2000", demo::oversized_gif(2001, 2000), false},
+        {"bmp 1000 x 1500", bmp(1000, 1500), true},
+        {"bmp 2001 x 2000", bmp(2001, 2000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        EXPECT_EQ(!gui::ImageGroup::scale(c.bytes, 110, 150).isNull(), c.shown);
+        EXPECT_EQ(!gui::decode_image(c.bytes).isNull(), c.shown);
+        EXPECT_EQ(!gui::decode_scaled_image(c.bytes, {220, 300}, image::Fit::shrink_only).isNull(),
+                  c.shown);
+    }
+    // The same pattern as GIF and as PNG gives the same picture, scaled or as it stands.
+    const std::string gif = demo::cover_gif(9, 1), png = demo::cover_png(9, 1);
+    EXPECT_EQ(gui::ImageGroup::scale(gif, 110, 150), gui::ImageGroup::scale(png, 110, 150));
+    EXPECT_EQ(gui::ImageGroup::scale(gif, 55, 74), gui::ImageGroup::scale(png, 55, 74));
+    EXPECT_EQ(gui::decode_scaled_image(gif, {220, 300}, image::Fit::shrink_only).size(),
+              QSize(110, 150));
 }

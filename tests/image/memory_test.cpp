@@ -5,11 +5,17 @@
 // global operator new.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 
+#include "demo/covers.h"
+#include "platform/gui/image_bytes.h"
 #include "platform/gui/image_group.h"
 #include "test_images.h"
 
@@ -118,3 +124,40 @@ INSTANTIATE_TEST_SUITE_P(Covers, LargeCoverMemory,
                                            LargeCover{"png_3000x4000", true, 3000, 4000},
                                            LargeCover{"jpeg_3000x4000", false, 3000, 4000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The process's resident memory now and at its highest so far, in bytes: what Qt's readers
+// allocate (with malloc, not counted above) shows here once it is touched.
+long long resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+long long peak_resident_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+// A 38-byte GIF declaring 5,600 x 5,600 pixels (125 MB decoded) is refused from its header: its
+// pixels are never allocated, neither through operator new nor by Qt's reader.
+TEST(OversizedCover, IsRefusedWithoutAllocatingItsPixels) {
+    const std::string gif = demo::oversized_gif(5600, 5600);
+    ASSERT_EQ(gif.size(), 38u);
+    const long long resident_before = std::max(resident_bytes(), peak_resident_bytes());
+    platform::gui::ImageGroup group;
+    group.create(110, 150);
+    const long long peak = peak_while([&] {
+        EXPECT_EQ(group.load(gif), -1);
+        EXPECT_TRUE(platform::gui::decode_image(gif).isNull());
+    });
+    EXPECT_LE(peak, 1LL << 20) << peak << " bytes held";
+    // Measured against the highest mark so far, so only a growth beyond it can show; each test
+    // runs in a process of its own, where that mark is the start-up's.
+    const long long grown = peak_resident_bytes() - resident_before;
+    EXPECT_LE(grown, 32LL << 20) << grown << " bytes more resident at the peak";
+}

@@ -97,5 +97,35 @@ TEST_F(ResultCoversTest, ASlowLargeCoverHoldsUpNoOtherCover) {
     EXPECT_EQ(shown_cover(2), platform::gui::ImageGroup::scale(jpeg_cover, 110, 150));
 }
 
+// GIF covers: one that declares far more pixels than any cover (38 bytes, 5,600 x 5,600) is
+// refused and leaves its item without a picture; a normal GIF cover shows.
+TEST_F(ResultCoversTest, OversizedGifCoversAreRefusedAndANormalOneShows) {
+    std::vector<std::string> covers;
+    for (const demo::Book* book : sites().catalogue().genre_page(app::genre_history, 0)) {
+        covers.push_back(book->cover_url());
+    }
+    constexpr int oversized = 3;
+    ASSERT_GT(covers.size(), static_cast<std::size_t>(oversized));
+    for (int i = 0; i < oversized; ++i) {
+        sites().script(covers[static_cast<std::size_t>(i)],
+                       Script::serving(demo::oversized_gif(5600, 5600)));
+    }
+    const std::string gif = demo::cover_gif(9, 4);
+    sites().script(covers[oversized], Script::serving(gif));
+
+    app::handle_category_history_click();
+    ASSERT_TRUE(
+        wait_until([] { return app::current_page_state() == PageState::category_results_shown; }));
+    ASSERT_TRUE(wait_for_items(static_cast<int>(covers.size())));
+    ASSERT_TRUE(all_workers_ended(30000));
+    for (int item = 1; item <= oversized; ++item) {
+        EXPECT_FALSE(w().results->partHasImage(item, 1)) << item;
+    }
+    ASSERT_TRUE(w().results->partHasImage(oversized + 1, 1));
+    EXPECT_EQ(shown_cover(oversized + 1), platform::gui::ImageGroup::scale(gif, 110, 150));
+    EXPECT_EQ(shown_cover(oversized + 1),
+              platform::gui::ImageGroup::scale(demo::cover_png(9, 4), 110, 150));
+}
+
 }  // namespace
 }  // namespace search_test
