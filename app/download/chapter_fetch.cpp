@@ -61,9 +61,17 @@ std::optional<Text> fetch_with_retries(const Text& url,
     int failures = 0;
     int slow_downs = 0;
     std::optional<Clock::time_point> first_slow_down;
+    // Past this the page is given up rather than waited for: the budget counted from its own
+    // first refusal, or from the moment the site last accepted anything of the book.
+    const auto give_up_at = [&] {
+        Clock::time_point at = Clock::time_point::max();
+        if (first_slow_down) at = *first_slow_down + limits.budget;
+        if (const auto since = gate.refusing_since()) at = std::min(at, *since + limits.budget);
+        return at;
+    };
     for (;;) {
         PacingGate::Ticket ticket;
-        if (!wait_for_turn(gate, ticket)) return std::nullopt;
+        if (!wait_for_turn(gate, ticket, give_up_at)) return std::nullopt;
         const PageAnswer answer = fetch(url);
         const Clock::time_point now = Clock::now();
         if (is_slow_down(answer.status)) {

@@ -23,6 +23,8 @@ constexpr auto shortest_spacing = std::chrono::milliseconds(1);
 constexpr auto longest_spacing = std::chrono::seconds(2);
 // The first pace after nothing was accepted at all.
 constexpr auto first_blind_spacing = std::chrono::milliseconds(20);
+// A waiting worker looks up at least this often whether it should give up.
+constexpr auto longest_wait_step = std::chrono::milliseconds(1000);
 // After a refusal the pace is this much slower than what the site accepted, and at least this
 // much slower than the pace that was refused.
 constexpr double margin_on_accepted = 1.1;
@@ -123,16 +125,22 @@ PacingGate::Duration PacingGate::spacing() const {
     return spacing_;
 }
 
-bool wait_for_turn(PacingGate& gate, PacingGate::Ticket& ticket) {
+bool wait_for_turn(PacingGate& gate, PacingGate::Ticket& ticket,
+                   const std::function<PacingGate::Clock::time_point()>& give_up_at) {
+    using Clock = PacingGate::Clock;
+    const auto given_up = [&] { return give_up_at && Clock::now() >= give_up_at(); };
     for (;;) {
-        if (threads::stop_requested()) return false;
-        const auto now = PacingGate::Clock::now();
-        ticket = gate.reserve(now);
-        if (ticket.start <= now) return true;
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(ticket.start - now).count();
-        threads::wait_with_events(static_cast<int>(ms));
-        if (threads::stop_requested()) return false;
-        if (gate.still_valid(ticket)) return true;
+        if (threads::stop_requested() || given_up()) return false;
+        ticket = gate.reserve(Clock::now());
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (ticket.start <= now) return true;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(ticket.start - now);
+            threads::wait_with_events(static_cast<int>(
+                std::min<std::chrono::milliseconds>(left, longest_wait_step).count()));
+            if (threads::stop_requested() || given_up()) return false;
+            if (!gate.still_valid(ticket)) break;  // shut again meanwhile: queue anew
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // pace creeps back up.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -57,8 +58,10 @@ class PacingGate {
 };
 
 // Waits on the calling worker until its turn comes; false when the worker was asked to stop
-// meanwhile (the wait ends at once then).
-bool wait_for_turn(PacingGate& gate, PacingGate::Ticket& ticket);
+// meanwhile (the wait ends at once then) or when `give_up_at()`, asked again every second of
+// the wait, has come first.
+bool wait_for_turn(PacingGate& gate, PacingGate::Ticket& ticket,
+                   const std::function<PacingGate::Clock::time_point()>& give_up_at = {});
 
 // The wait a "Retry-After" value asks for: delay-seconds, or an HTTP date (IMF-fixdate, RFC 850
 // or asctime form, read as GMT) less `now`, a date already past giving zero. Nothing for a value

@@ -147,11 +147,28 @@ TEST(FetchWithRetries, EndlessSlowDownEndsWithinTheBudget) {
     PacingGate gate;
     EXPECT_EQ(fetch_a(site, gate, limits), std::nullopt);
     EXPECT_GT(site.calls, fetch_attempts);
-    // The gate remembers that the site refuses: the next page of the book gives up at its
-    // first refusal.
+    // The gate remembers that the site refuses: the next page of the book gives up without
+    // asking.
     AnsweringSite next{{{"", 429}}};
     EXPECT_EQ(fetch_a(next, gate, limits), std::nullopt);
-    EXPECT_EQ(next.calls, 1);
+    EXPECT_EQ(next.calls, 0);
+}
+
+// Pages queued far behind at the slowest pace of a refusing site give up once the site has
+// refused for the budget, instead of waiting their turn of minutes each.
+TEST(FetchWithRetries, QueuedPagesGiveUpWhenTheSiteRefusesForTheBudget) {
+    SlowDownLimits limits = quick_limits();
+    limits.budget = std::chrono::milliseconds(300);
+    PacingGate gate;
+    for (int round = 0; round < 20; ++round) {
+        const auto now = PacingGate::Clock::now();
+        gate.slowed_down(gate.reserve(now), std::chrono::milliseconds(0), now);
+    }
+    // A hundred workers ahead, two seconds apart.
+    for (int worker = 0; worker < 100; ++worker) gate.reserve(PacingGate::Clock::now());
+    AnsweringSite site{{{good_page, 200}}};
+    EXPECT_EQ(fetch_a(site, gate, limits), std::nullopt);
+    EXPECT_EQ(site.calls, 0);
 }
 
 // A worker held back by a long Retry-After ends at once when it is asked to stop.
