@@ -6,6 +6,7 @@
 // are invalid in their charset are dropped; a leading byte-order mark is read and dropped, and
 // none is ever written. Zero bytes are converted like any other character.
 #include <optional>
+#include <string_view>
 
 #include "webaccess/types.h"
 
@@ -22,6 +23,10 @@ Bytes convert_charset_with_stream(const Bytes& data, const Text& from_charset,
 // Every byte as "%XX" (upper-case hex); with keep_unreserved, "-", ".", digits and ASCII letters
 // stay as they are. With utf8_first the text is converted to UTF-8 first.
 Text url_encode(const Text& text, bool keep_unreserved = false, bool utf8_first = false);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
+// U+10FFFF, no sequence cut short at the end). Plain ASCII is.
+bool is_utf8(std::string_view bytes);
 Text gbk_to_utf8(const Text& text);
 
 // Windows code pages: 0 (the local code page, GBK), 936 (GBK), 65001 (UTF-8); others by their

@@ -1,5 +1,6 @@
 #include "webaccess/http_request.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -27,6 +28,8 @@ const Text crlf = "\r\n";
 constexpr std::size_t raw_headers_placeholder = 5000;
 // A "utf-8" that begins before this 1-based position marks the page as UTF-8.
 constexpr int charset_mark_limit = 500;
+// HTML wants a page's charset declaration within its first 1024 bytes.
+constexpr std::size_t charset_declaration_limit = 1024;
 
 bool contains(const Text& text, const char* sought, bool ignore_case = false) {
     return text::find(text, sought, 1, ignore_case) != -1;
@@ -126,9 +129,41 @@ Bytes perform(HttpRequestOptions& options, bool& opened) {
     return body;
 }
 
+// A charset declaration ("charset=UTF-8", "charset=\"utf8\"", any letter case) within the bytes
+// where HTML requires it to stand.
+bool declares_utf8(const Bytes& body) {
+    const Text head =
+        text::ascii_lower(std::string_view(body).substr(0, charset_declaration_limit));
+    for (std::size_t at = head.find("charset"); at != Text::npos;
+         at = head.find("charset", at + 1)) {
+        std::size_t i = at + 7;
+        const auto skip = [&](std::string_view chars) {
+            while (i < head.size() && chars.find(head[i]) != std::string_view::npos) ++i;
+        };
+        skip(" \t\r\n");
+        if (i >= head.size() || head[i] != '=') continue;
+        ++i;
+        skip(" \t\r\n\"'");
+        if (head.compare(i, 5, "utf-8") == 0 || head.compare(i, 4, "utf8") == 0) return true;
+    }
+    return false;
+}
+
+bool holds_non_ascii(const Bytes& body) {
+    return std::any_of(body.begin(), body.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The bytes decide: a GBK page with Chinese text is practically never valid UTF-8, so a stray
+// "utf-8" (a statistics script's charset attribute, a cookie) cannot garble it; a valid UTF-8
+// page is read as one by the usual marks, or by a declaration in capitals.
 bool looks_utf8(const Bytes& body, const Text& raw_headers) {
+    if (!is_utf8(body)) return false;
     const int mark = text::find(body, "utf-8");
-    return (mark >= 1 && mark < charset_mark_limit) || contains(raw_headers, "utf-8", true);
+    if ((mark >= 1 && mark < charset_mark_limit) || contains(raw_headers, "utf-8", true)) {
+        return true;
+    }
+    return holds_non_ascii(body) && declares_utf8(body);
 }
 
 }  // namespace
@@ -156,6 +191,33 @@ Bytes http_request_bytes(const Text& url) {
     HttpRequestOptions options;
     options.url = url;
     return http_request_bytes(options);
+}
+
+int response_status(const Text& raw_headers) {
+    // "HTTP/1.1 404 Not Found": the three digits after the first space of the status line.
+    if (raw_headers.compare(0, 5, "HTTP/") != 0) return 0;
+    const std::size_t line_end = raw_headers.find("\r\n");
+    const std::size_t space = raw_headers.find(' ');
+    if (space == Text::npos || space > line_end || raw_headers.size() < space + 4) return 0;
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (raw_headers[i] < '0' || raw_headers[i] > '9') return 0;
+        status = status * 10 + (raw_headers[i] - '0');
+    }
+    return status;
+}
+
+Text response_header(const Text& raw_headers, std::string_view name) {
+    const Text wanted = text::ascii_lower(name);
+    for (const Text& line : text::split(raw_headers, crlf)) {
+        const std::size_t colon = line.find(':');
+        if (colon == Text::npos) continue;
+        if (text::ascii_lower(text::trim_spaces(std::string_view(line).substr(0, colon))) ==
+            wanted) {
+            return text::trim_spaces(std::string_view(line).substr(colon + 1));
+        }
+    }
+    return {};
 }
 
 }  // namespace webaccess

@@ -2,6 +2,7 @@
 // One complete HTTP request per call, returning the body as GBK text or as raw bytes.
 // A failure is never an exception: it gives empty text or empty bytes.
 #include <optional>
+#include <string_view>
 
 #include "webaccess/types.h"
 
@@ -24,10 +25,21 @@ struct HttpRequestOptions {
 
 extern const char* const default_user_agent;
 
+// The text routine reads a body as UTF-8, converting it to GBK, only when its bytes are valid
+// UTF-8 and either "utf-8" (lower case) begins within its first 500 bytes, a response header
+// holds "utf-8" in any letter case, or the body holds non-ASCII text and declares the charset
+// UTF-8 in any letter case within its first 1024 bytes. The status is not examined: an error
+// page comes back as content (response_status tells the callers that care).
 Text http_request_text(HttpRequestOptions& options);
 Bytes http_request_bytes(HttpRequestOptions& options);
 // The form every caller of the program uses: the URL alone.
 Text http_request_text(const Text& url);
 Bytes http_request_bytes(const Text& url);
+
+// From a `raw_headers` block (the final answer's, after redirects): the status code, 0 when no
+// answer arrived; and the trimmed value of the first header line of that name (any letter
+// case), empty when there is none.
+int response_status(const Text& raw_headers);
+Text response_header(const Text& raw_headers, std::string_view name);
 
 }  // namespace webaccess

@@ -1,5 +1,9 @@
 #include "app/download/chapter_fetch.h"
 
+#include <algorithm>
+#include <mutex>
+#include <random>
+
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
 
@@ -7,27 +11,109 @@ namespace app::download {
 
 namespace threads = platform::threads;
 
-Text fetch_page(const Text& url) { return webaccess::http_request_text(url); }
+namespace {
+
+using Clock = PacingGate::Clock;
+
+std::mutex book_gate_lock;  // guards book_gate
+std::shared_ptr<PacingGate> book_gate = std::make_shared<PacingGate>();
+
+bool is_success(int status) {
+    return status >= 200 && status <= 299;
+}
+
+bool is_slow_down(int status) {
+    return status == 429 || status == 503;
+}
+
+}  // namespace
+
+PacingGate::Duration slow_down_wait(const Text& retry_after, int n, const SlowDownLimits& limits) {
+    std::chrono::milliseconds wait{0};
+    const std::optional<std::chrono::seconds> asked =
+        retry_after.empty() ? std::nullopt
+                            : retry_after_wait(retry_after, std::chrono::system_clock::now());
+    if (asked) {
+        wait = std::min<std::chrono::milliseconds>(*asked, limits.longest_wait);
+    } else {
+        std::chrono::milliseconds backoff = limits.first_backoff;
+        for (int i = 1; i < n && backoff < limits.longest_wait; ++i) backoff *= 2;
+        backoff = std::min(backoff, limits.longest_wait);
+        thread_local std::minstd_rand random(std::random_device{}());
+        std::uniform_int_distribution<long> half(0, backoff.count() / 2);
+        wait = backoff - std::chrono::milliseconds(half(random));
+    }
+    return std::clamp(wait, limits.shortest_wait, limits.longest_wait);
+}
+
+PageAnswer fetch_page(const Text& url) {
+    webaccess::HttpRequestOptions options;
+    options.url = url;
+    Text page = webaccess::http_request_text(options);
+    return {std::move(page), webaccess::response_status(options.raw_headers),
+            webaccess::response_header(options.raw_headers, "Retry-After")};
+}
 
 std::optional<Text> fetch_with_retries(const Text& url,
                                        const std::function<Text(const Text& page)>& extract,
-                                       const PageFetcher& fetch) {
-    for (int attempt = 1; attempt <= fetch_attempts; ++attempt) {
-        if (threads::stop_requested()) return std::nullopt;
-        Text result = extract(fetch(url));
-        if (!result.empty()) return result;
-        if (attempt < fetch_attempts) threads::wait_with_events(attempt * retry_pause_ms);
+                                       const PageFetcher& fetch, PacingGate& gate,
+                                       const SlowDownLimits& limits) {
+    int failures = 0;
+    int slow_downs = 0;
+    std::optional<Clock::time_point> first_slow_down;
+    // Past this the page is given up rather than waited for: the budget counted from its own
+    // first refusal, or from the moment the site last accepted anything of the book.
+    const auto give_up_at = [&] {
+        Clock::time_point at = Clock::time_point::max();
+        if (first_slow_down) at = *first_slow_down + limits.budget;
+        if (const auto since = gate.refusing_since()) at = std::min(at, *since + limits.budget);
+        return at;
+    };
+    for (;;) {
+        PacingGate::Ticket ticket;
+        if (!wait_for_turn(gate, ticket, give_up_at)) return std::nullopt;
+        const PageAnswer answer = fetch(url);
+        const Clock::time_point now = Clock::now();
+        if (is_slow_down(answer.status)) {
+            ++slow_downs;
+            if (!first_slow_down) first_slow_down = now;
+            const PacingGate::Duration wait =
+                slow_down_wait(answer.retry_after, slow_downs, limits);
+            const Clock::time_point since =
+                std::min(*first_slow_down, gate.refusing_since().value_or(now));
+            gate.slowed_down(ticket, wait, now);
+            if (now + wait - since > limits.budget) return std::nullopt;
+            continue;
+        }
+        if (answer.status != 0) gate.accepted(now);
+        if (is_success(answer.status)) {
+            Text result = extract(answer.page);
+            if (!result.empty()) return result;
+        }
+        if (++failures >= fetch_attempts) return std::nullopt;
+        threads::wait_with_events(failures * retry_pause_ms);
     }
-    return std::nullopt;
 }
 
 std::optional<Text> fetch_chapter(SiteFamily family, const Text& url, const PageFetcher& fetch) {
+    const std::shared_ptr<PacingGate> gate = book_pacing_gate();
     return fetch_with_retries(
-        url, [family](const Text& page) { return clean_chapter_page(family, page); }, fetch);
+        url, [family](const Text& page) { return clean_chapter_page(family, page); }, fetch, *gate);
 }
 
 std::optional<Text> fetch_book_page(const Text& url, const PageFetcher& fetch) {
-    return fetch_with_retries(url, [](const Text& page) { return page; }, fetch);
+    const auto gate = std::make_shared<PacingGate>();
+    {
+        std::lock_guard lock(book_gate_lock);
+        book_gate = gate;
+    }
+    return fetch_with_retries(
+        url, [](const Text& page) { return page; }, fetch, *gate);
+}
+
+std::shared_ptr<PacingGate> book_pacing_gate() {
+    std::lock_guard lock(book_gate_lock);
+    return book_gate;
 }
 
 }  // namespace app::download

@@ -1,32 +1,77 @@
 #pragma once
-// Fetching a page with retries: a failed fetch, or a page that yields nothing, is tried again
-// up to three attempts in all, with a short pause that grows between attempts.
+// Fetching a page with retries. A page that could not be fetched, that answered with a status
+// other than 2xx (after redirects), or that yields nothing is tried again, up to three attempts
+// in all, with a short pause that grows between attempts. A "slow down" answer (429, 503) is no
+// failed attempt: the book's pacing gate holds the book's requests back for the wait the site
+// asks for (Retry-After, capped) or for a growing, jittered back-off, and the page is tried again
+// while its waits stay within a budget.
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/download/pacing_gate.h"
 #include "app/download/site_families.h"
 
 namespace app::download {
 
-using PageFetcher = std::function<Text(const Text& url)>;
+// One answer: its body as http_request_text gives it, the status of the final answer (0 when
+// none arrived) and its Retry-After value.
+struct PageAnswer {
+    // A page that arrived with a success status; implicit, so that a fetcher may give the page
+    // alone.
+    PageAnswer(Text page = {}) : page(std::move(page)), status(200) {}
+    PageAnswer(Text page, int status, Text retry_after = {})
+        : page(std::move(page)), status(status), retry_after(std::move(retry_after)) {}
+
+    Text page;
+    int status = 0;
+    Text retry_after;
+};
+
+using PageFetcher = std::function<PageAnswer(const Text& url)>;
 
 inline constexpr int fetch_attempts = 3;
 inline constexpr int retry_pause_ms = 200;  // before attempt a + 1: a * 200 ms
 
-// The fetcher the program uses: http_request_text with the URL alone.
-Text fetch_page(const Text& url);
+// How long a page waits for a site that asks to slow down.
+struct SlowDownLimits {
+    std::chrono::milliseconds longest_wait{60'000};  // one wait, a Retry-After too
+    std::chrono::milliseconds shortest_wait{250};    // a Retry-After of 0 included
+    std::chrono::milliseconds first_backoff{1'000};  // without Retry-After; doubles each time
+    // A page gives up once its waits would run past this since its first "slow down", or past
+    // this since the site last accepted any request of the book (a site that only refuses
+    // fails the book in minutes, not minutes per chapter).
+    std::chrono::milliseconds budget{300'000};
+};
 
-// The first non-empty `extract(page)` of up to three attempts; nothing when every attempt gave
-// empty text or the calling worker was asked to stop.
+// The wait after the n-th (from 1) "slow down" answer for one page: what Retry-After asks for,
+// otherwise a back-off that doubles with n, drawn between its half and its whole so that pages
+// refused together do not come back together; within the limits' shortest and longest wait.
+PacingGate::Duration slow_down_wait(const Text& retry_after, int n,
+                                    const SlowDownLimits& limits = {});
+
+// The fetcher the program uses: http_request_text with the URL alone, the status and the
+// Retry-After value read from the answer's raw header block.
+PageAnswer fetch_page(const Text& url);
+
+// The first non-empty `extract(page)` of a 2xx answer; nothing when every attempt failed, the
+// slow-down budget ran out or the calling worker was asked to stop.
 std::optional<Text> fetch_with_retries(const Text& url,
                                        const std::function<Text(const Text& page)>& extract,
-                                       const PageFetcher& fetch = fetch_page);
+                                       const PageFetcher& fetch, PacingGate& gate,
+                                       const SlowDownLimits& limits = {});
 
-// A chapter's cleaned text; nothing when it is missing after every attempt.
+// A chapter's cleaned text; nothing when it is missing after every attempt. Paced by the gate
+// of the book whose page was fetched last.
 std::optional<Text> fetch_chapter(SiteFamily family, const Text& url,
                                   const PageFetcher& fetch = fetch_page);
 
-// A book page; nothing when it could not be fetched.
+// A book page; nothing when it could not be fetched. Begins the book's pacing: a fresh gate that
+// the chapters fetched after it share.
 std::optional<Text> fetch_book_page(const Text& url, const PageFetcher& fetch = fetch_page);
+
+// The gate of the current book.
+std::shared_ptr<PacingGate> book_pacing_gate();
 
 }  // namespace app::download

@@ -4,6 +4,7 @@
 
 #include "app/settings/site_settings.h"
 #include "platform/text/gbk_text.h"
+#include "platform/text/html_entities.h"
 #include "webaccess/regex_object.h"
 #include "webaccess/text_tools.h"
 
@@ -31,6 +32,13 @@ Text clean_family_b(const Text& page) {
     body = text::replace(body, "<br/>&nbsp;&nbsp;&nbsp;&nbsp;", "  ", 1, 200);
     body = text::replace(body, "<br/>", "\r\n", 1, 300);
     return text::replace(body, nbsp4, "", 1, 50);
+}
+
+// The character references the recipe left, as the reader sees them. GBK has no no-break space:
+// it becomes a plain one, however it was written.
+Text decode_references(const Text& text) {
+    static const Text no_break_space = text::decode_html_entities("&nbsp;");
+    return text::replace(text::decode_html_entities(text), no_break_space, " ");
 }
 
 // Index just past the character that begins at `i`: a byte of 0x80 or above begins a
@@ -84,15 +92,18 @@ ChapterList list_chapters(SiteFamily family, const Text& book_url, const Text& b
 }
 
 Text clean_chapter_page(SiteFamily family, const Text& page) {
+    Text text;
     switch (family) {
         case SiteFamily::site_family_a:
-            return clean_family_a(page);
-        case SiteFamily::site_family_b:
-            return clean_family_b(page);
-        case SiteFamily::site_family_none:
+            text = clean_family_a(page);
             break;
+        case SiteFamily::site_family_b:
+            text = clean_family_b(page);
+            break;
+        case SiteFamily::site_family_none:
+            return {};
     }
-    return {};
+    return decode_references(text);
 }
 
 Text remove_all_tags(const Text& text) {

@@ -2,7 +2,10 @@
 // - wall time from the start of start_book_download to the written file (the real one-second
 //   progress timer decides when the writer starts, so 1,500 chapters cannot beat 2 s and
 //   3,000 chapters 4 s);
-// - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text.
+// - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text;
+// - a 1,500-chapter book from a site that serves 100 chapter answers a second and answers 429
+//   with "Retry-After: 1" beyond that (the site's floor is 15 s): the time to the written file,
+//   which must be byte-identical to the file of the unlimited download, and the refusals.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 
 #include "app/download/book_status.h"
@@ -22,8 +27,8 @@
 #include "app/main_window_setup.h"
 #include "demo/demo_sites.h"
 #include "demo/http_server.h"
-#include "platform/gui/image_group.h"
 #include "platform/gui/application.h"
+#include "platform/gui/image_group.h"
 #include "platform/net/runtime.h"
 #include "platform/text/codepage.h"
 #include "platform/threads/workers.h"
@@ -107,6 +112,83 @@ BENCHMARK(BM_DownloadFeaturedBook)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void BM_RateLimitedBook1500(benchmark::State& state) {
+    constexpr int answers_per_second = 100;
+    test_support::TempHome home;
+    demo::SiteConfig config;
+    config.latency_ms = latency_ms;
+    demo::DemoSites sites(config);
+    if (!sites.start(0)) {
+        state.SkipWithError("no loopback port");
+        return;
+    }
+    test_support::ScopedEnv env;
+    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(sites.port()));
+    env.unset("no_proxy");
+    const demo::Book& book = *sites.catalogue().find(demo::featured::a_1500);
+    const fs::path file = home.desktop() / (book.title + ".txt");
+
+    const DownloadRun unlimited = download(book.book_url(), book.title_gbk);
+    const std::string unlimited_file = read_file(file);
+    if (unlimited.status != app::download::gbk::status_done ||
+        unlimited_file != sites.expected_book_file(book.id)) {
+        state.SkipWithError("the unlimited download is not whole");
+        return;
+    }
+
+    // Fixed one-second windows of chapter answers, as simple limiters count.
+    const std::string book_page = book.book_url().substr(7);
+    std::mutex window_lock;  // guards window, answered
+    std::chrono::steady_clock::time_point window;
+    int answered = 0;
+    std::atomic<long> refused{0};
+    sites.set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        if (request.host + request.path == book_page) return answer;
+        {
+            std::lock_guard lock(window_lock);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - window >= std::chrono::seconds(1)) {
+                window = now;
+                answered = 0;
+            }
+            if (++answered <= answers_per_second) return answer;
+        }
+        ++refused;
+        answer.status = 429;
+        answer.extra_headers = {"Retry-After: 1"};
+        answer.body = "<html><body>Too Many Requests</body></html>";
+        return answer;
+    });
+    bool identical = true;
+    double seconds = 0;
+    long requests = 0;
+    for (auto _ : state) {
+        refused = 0;
+        const std::size_t before = sites.request_count();
+        std::filesystem::remove(file);
+        const DownloadRun run = download(book.book_url(), book.title_gbk);
+        seconds = run.seconds;
+        requests = static_cast<long>(sites.request_count() - before);
+        identical = identical && read_file(file) == unlimited_file;
+        if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
+        state.SetIterationTime(run.seconds);
+    }
+    sites.set_script({});
+    state.counters["chapters"] = book.chapters;
+    state.counters["unlimited_seconds"] = unlimited.seconds;
+    state.counters["seconds"] = seconds;
+    state.counters["requests"] = static_cast<double>(requests);
+    state.counters["refused_429"] = static_cast<double>(refused.load());
+    state.counters["identical"] = identical ? 1 : 0;
+    platform::net::close_idle_connections();
+}
+BENCHMARK(BM_RateLimitedBook1500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A family-A site of our own whose chapters clean to 10 KB each.
 constexpr int big_book_chapters = 4800;

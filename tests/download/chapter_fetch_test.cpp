@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <vector>
 
 #include "platform/threads/workers.h"
@@ -70,6 +71,163 @@ TEST(FetchChapter, StopRequestEndsTheRetries) {
     EXPECT_TRUE(platform::threads::join(handle));
     EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(calls, 1);
+}
+
+// Answers in turn as a site would, then the last one again.
+struct AnsweringSite {
+    std::vector<PageAnswer> answers;
+    int calls = 0;
+    PageAnswer operator()(const Text&) {
+        const PageAnswer& answer = answers[std::min<std::size_t>(calls, answers.size() - 1)];
+        ++calls;
+        return answer;
+    }
+};
+
+// Waits short enough for a unit test; the rules are the program's.
+SlowDownLimits quick_limits() {
+    SlowDownLimits limits;
+    limits.longest_wait = std::chrono::milliseconds(40);
+    limits.shortest_wait = std::chrono::milliseconds(1);
+    limits.first_backoff = std::chrono::milliseconds(2);
+    return limits;
+}
+
+std::optional<Text> fetch_a(AnsweringSite& site, PacingGate& gate,
+                            const SlowDownLimits& limits = quick_limits()) {
+    return fetch_with_retries(
+        "u", [](const Text& page) { return clean_chapter_page(SiteFamily::site_family_a, page); },
+        [&site](const Text& url) { return site(url); }, gate, limits);
+}
+
+// An error answer is no chapter, whatever its page holds: it is a failed attempt. A "slow down"
+// answer is no attempt at all.
+TEST(FetchWithRetries, StatusDecidesWhatAnAnswerIs) {
+    const Text error_page = "<!--go-->\xB1\xA7\xC7\xB8<!--over-->";  // "抱歉" between the markers
+    struct Case {
+        const char* what;
+        std::vector<PageAnswer> answers;
+        std::optional<Text> result;
+        int calls;
+    };
+    const Case cases[] = {
+        {"404 with the chapter layout", {{error_page, 404}}, std::nullopt, 3},
+        {"500, then the page", {{error_page, 500}, {good_page, 200}}, Text("text"), 2},
+        {"a redirect that ends nowhere", {{good_page, 302}}, std::nullopt, 3},
+        {"no answer at all", {{"", 0}}, std::nullopt, 3},
+        {"206 is a success", {{good_page, 206}}, Text("text"), 1},
+        {"429 four times, then the page",
+         {{error_page, 429, "0"},
+          {error_page, 429},
+          {error_page, 503, "0"},
+          {error_page, 429},
+          {good_page, 200}},
+         Text("text"),
+         5},
+        {"slow-downs between failures",
+         {{"", 0}, {error_page, 503}, {"", 0}, {error_page, 429}, {good_page, 200}},
+         Text("text"),
+         5},
+        {"slow-downs and three failures", {{"", 0}, {"", 503}, {"", 0}, {"", 0}}, std::nullopt, 4},
+    };
+    for (const Case& c : cases) {
+        AnsweringSite site{c.answers};
+        PacingGate gate;
+        EXPECT_EQ(fetch_a(site, gate), c.result) << c.what;
+        EXPECT_EQ(site.calls, c.calls) << c.what;
+    }
+}
+
+// A site that only ever asks to slow down: the page gives up once its waits would run past the
+// budget.
+TEST(FetchWithRetries, EndlessSlowDownEndsWithinTheBudget) {
+    SlowDownLimits limits = quick_limits();
+    limits.budget = std::chrono::milliseconds(150);
+    AnsweringSite site{{{"", 429}}};
+    PacingGate gate;
+    EXPECT_EQ(fetch_a(site, gate, limits), std::nullopt);
+    EXPECT_GT(site.calls, fetch_attempts);
+    // The gate remembers that the site refuses: the next page of the book gives up without
+    // asking.
+    AnsweringSite next{{{"", 429}}};
+    EXPECT_EQ(fetch_a(next, gate, limits), std::nullopt);
+    EXPECT_EQ(next.calls, 0);
+}
+
+// Pages queued far behind at the slowest pace of a refusing site give up once the site has
+// refused for the budget, instead of waiting their turn of minutes each.
+TEST(FetchWithRetries, QueuedPagesGiveUpWhenTheSiteRefusesForTheBudget) {
+    SlowDownLimits limits = quick_limits();
+    limits.budget = std::chrono::milliseconds(300);
+    PacingGate gate;
+    for (int round = 0; round < 20; ++round) {
+        const auto now = PacingGate::Clock::now();
+        gate.slowed_down(gate.reserve(now), std::chrono::milliseconds(0), now);
+    }
+    // A hundred workers ahead, two seconds apart.
+    for (int worker = 0; worker < 100; ++worker) gate.reserve(PacingGate::Clock::now());
+    AnsweringSite site{{{good_page, 200}}};
+    EXPECT_EQ(fetch_a(site, gate, limits), std::nullopt);
+    EXPECT_EQ(site.calls, 0);
+}
+
+// A worker held back by a long Retry-After ends at once when it is asked to stop.
+TEST(FetchWithRetries, StopRequestEndsASlowDownWait) {
+    std::atomic<int> calls{0};
+    std::optional<Text> result = Text("unset");
+    PacingGate gate;
+    const auto handle = platform::threads::start_worker_thread([&] {
+        result = fetch_with_retries(
+            "u", [](const Text& page) { return page; },
+            [&](const Text&) {
+                ++calls;
+                return PageAnswer("busy", 503, "3600");
+            },
+            gate);
+    });
+    ASSERT_NE(handle, 0);
+    while (calls == 0) platform::threads::wait_with_events(5);
+    platform::threads::request_stop(handle);
+    EXPECT_TRUE(platform::threads::join(handle));
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SlowDownWait, RetryAfterCappedOtherwiseGrowingJitteredBackoff) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const SlowDownLimits limits;
+    struct Case {
+        const char* retry_after;
+        int n;
+        milliseconds low;
+        milliseconds high;
+    };
+    const Case cases[] = {
+        {"1", 1, seconds(1), seconds(1)},
+        {"1", 7, seconds(1), seconds(1)},
+        {" 30 ", 1, seconds(30), seconds(30)},
+        {"3600", 1, seconds(60), seconds(60)},
+        {"0", 1, milliseconds(250), milliseconds(250)},
+        {"Thu, 01 Jan 2099 00:00:00 GMT", 1, seconds(60), seconds(60)},
+        {"Thu, 01 Jan 1998 00:00:00 GMT", 1, milliseconds(250), milliseconds(250)},
+        {"", 1, milliseconds(500), seconds(1)},
+        {"", 2, seconds(1), seconds(2)},
+        {"", 4, seconds(4), seconds(8)},
+        {"", 30, seconds(30), seconds(60)},
+        {"soon", 3, seconds(2), seconds(4)},
+    };
+    for (const Case& c : cases) {
+        for (int draw = 0; draw < 20; ++draw) {
+            const auto wait = slow_down_wait(c.retry_after, c.n, limits);
+            EXPECT_GE(wait, c.low) << c.retry_after << " " << c.n;
+            EXPECT_LE(wait, c.high) << c.retry_after << " " << c.n;
+        }
+    }
+    // The back-off is drawn, not fixed: pages refused together come back apart.
+    std::set<PacingGate::Duration> draws;
+    for (int draw = 0; draw < 20; ++draw) draws.insert(slow_down_wait("", 3, limits));
+    EXPECT_GT(draws.size(), 1u);
 }
 
 TEST(FetchBookPage, RetriesOnlyEmptyPages) {

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "platform/text/codepage.h"
 #include "webaccess/text_tools.h"
 
 namespace app::download {
@@ -110,9 +111,9 @@ TEST(CleanChapterPage, FamilyATable) {
         {"<!--go-->no end", ""},
         {"<!--GO-->x<!--Over-->", "x"},
         {page_a(repeat(nbsp, 8) + "a"), "\r\n\r\na"},
-        {page_a(repeat(nbsp, 6) + "a"), "\r\n&nbsp;&nbsp;a"},
-        {page_a(repeat(repeat(nbsp, 4) + "x", 501)),
-         repeat("\r\nx", 500) + repeat(nbsp, 4) + "x"},
+        // the two left over are no-break spaces: plain spaces in the text
+        {page_a(repeat(nbsp, 6) + "a"), "\r\n  a"},
+        {page_a(repeat(repeat(nbsp, 4) + "x", 501)), repeat("\r\nx", 500) + "    x"},
         {page_a(repeat("reads();", 11) + "READS();"), "reads();READS();"},
         {page_a("<p>word</p>"), "word"},
         {page_a("a<b<c>d>e"), "ad>e"},
@@ -146,12 +147,43 @@ TEST(CleanChapterPage, FamilyBTable) {
         {page_b(nbsp4 + "a"), "a"},
         {page_b(repeat("<br/>" + nbsp4, 201)), repeat("  ", 200) + "\r\n"},
         {page_b(repeat("<br/>", 301)), repeat("\r\n", 300) + "<br/>"},
-        {page_b(repeat(nbsp4, 51)), nbsp4},
+        {page_b(repeat(nbsp4, 51)), "    "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, c.page), c.text) << c.page;
     }
     EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_none, page_b("a")), "");
+}
+
+std::string g(const char8_t* utf8) {
+    return platform::text::utf8_to_gbk(reinterpret_cast<const char*>(utf8));
+}
+
+// The references the recipe leaves are decoded once it is done; what is no complete, valid
+// reference stays as written.
+TEST(CleanChapterPage, DecodesTheReferencesLeftInTheText) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"named", g(u8"&ldquo;此事还需从长计议。&rdquo;&hellip;甲&amp;乙"),
+         g(u8"“此事还需从长计议。”…甲&乙")},
+        {"numeric", "&#8220;a&#x201D;&#X2026;", g(u8"“a”…")},
+        {"no-break spaces become spaces", "a&nbsp;b&#160;c&#xA0;d", "a b c d"},
+        {"decoded once", "&amp;nbsp;&amp;lt;", "&nbsp;&lt;"},
+        {"invalid ones stay", "&nosuch; &amp &#0; & x", "&nosuch; &amp &#0; & x"},
+        {"after a GBK letter whose second byte is a letter", "\xB0\x61&amp;", "\xB0\x61&"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_a, page_a(c.body)), c.text) << c.what;
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, page_b(c.body)), c.text) << c.what;
+    }
+    // Escaped markup is text: it is decoded after the tags are gone, and stays.
+    EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_a, page_a("<p>&lt;b&gt;x</p>")), "<b>x");
+    EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, page_b("a<br/>&lt;br/&gt;")),
+              "a\r\n<br/>");
 }
 
 // The tag removal as literally described: count the spans, then remove the leftmost one that

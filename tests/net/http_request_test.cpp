@@ -103,7 +103,10 @@ TEST_F(HttpRequestTest, Utf8PagesBecomeGbkText) {
         {"mark at byte 500", at_500, "", false},
         {"mark at byte 500, header names the charset", at_500,
          "Content-Type: text/html; charset=UTF-8\r\n", true},
-        {"capitals only", "<meta charset=UTF-8>" + utf8_zhongwen, "", false},
+        {"declared in capitals only", "<meta charset=UTF-8>" + utf8_zhongwen, "", true},
+        {"declared in capitals, ASCII only", std::string("<meta charset=\"UTF-8\">abc"), "", false},
+        {"declared beyond the first 1024 bytes",
+         std::string(1030, 'x') + "<meta charset=UTF-8>" + utf8_zhongwen, "", false},
         {"no mark at all", utf8_zhongwen, "", false},
     };
     for (const Case& c : cases) {
@@ -114,6 +117,81 @@ TEST_F(HttpRequestTest, Utf8PagesBecomeGbkText) {
         EXPECT_EQ(http_request_text(url), expected) << c.what;
         EXPECT_EQ(http_request_bytes(url), c.body) << c.what;
     }
+}
+
+// The bytes decide: a GBK page is never read as UTF-8 because "utf-8" stands near its start or
+// in a header, and a UTF-8 page declared in capitals is read as one.
+TEST_F(HttpRequestTest, CharsetFollowsTheBytes) {
+    // 第1章 暗流之渡口
+    const std::string gbk_title =
+        "\xB5\xDA"
+        "1\xD5\xC2 \xB0\xB5\xC1\xF7\xD6\xAE\xB6\xC9\xBF\xDA";
+    const std::string utf8_title =
+        "\xE7\xAC\xAC"
+        "1\xE7\xAB\xA0 \xE6\x9A\x97\xE6\xB5\x81\xE4\xB9\x8B\xE6\xB8\xA1"
+        "\xE5\x8F\xA3";
+    const std::string gbk_head =
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=gbk\">\r\n<script type=\"text/javascript\" "
+        "charset=\"utf-8\" src=\"http://stats.test/count.js\"></script>\r\n";
+    const std::string utf8_head =
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"UTF-8\">\r\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string headers;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"GBK page loading a UTF-8 script", gbk_head + "<title>" + gbk_title + "</title>",
+         "Content-Type: text/html; charset=gbk\r\n", gbk_head + "<title>" + gbk_title + "</title>"},
+        {"GBK page with a cookie naming utf-8", "<title>" + gbk_title + "</title>",
+         "Content-Type: text/html; charset=gbk\r\nSet-Cookie: enc=utf-8; path=/\r\n",
+         "<title>" + gbk_title + "</title>"},
+        {"GBK page whose header claims UTF-8", gbk_title,
+         "Content-Type: text/html; charset=utf-8\r\n", gbk_title},
+        {"UTF-8 page declared in capitals", utf8_head + "<title>" + utf8_title + "</title>", "",
+         utf8_head + "<title>" + gbk_title + "</title>"},
+        {"UTF-8 page declared in a capital Content-Type meta",
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=UTF-8\">" + utf8_title, "",
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=UTF-8\">" + gbk_title},
+        {"UTF-8 page named by a capital header only", utf8_title,
+         "Content-Type: text/html; charset=UTF-8\r\n", gbk_title},
+    };
+    for (const Case& c : cases) {
+        RawServer server([&](const std::string&) { return page(c.body, c.headers); });
+        EXPECT_EQ(http_request_text(server.base_url() + "/"), c.text) << c.what;
+    }
+}
+
+TEST(ResponseHeaders, StatusAndHeaderOfTheRawBlock) {
+    const std::string block =
+        "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nretry-after:  7 \r\n"
+        "Retry-After: 9\r\n\r\n";
+    EXPECT_EQ(response_status(block), 429);
+    EXPECT_EQ(response_header(block, "Retry-After"), "7");
+    EXPECT_EQ(response_header(block, "content-type"), "text/html");
+    EXPECT_EQ(response_header(block, "Location"), "");
+    EXPECT_EQ(response_status("HTTP/1.0 200 OK\r\n\r\n"), 200);
+    EXPECT_EQ(response_status("HTTP/2 503\r\n\r\n"), 503);
+    for (const std::string& no_answer :
+         {std::string(5000, ' '), std::string(), std::string("HTTP/1.1"),
+          std::string("HTTP/1.1 2x0 OK\r\n")}) {
+        EXPECT_EQ(response_status(no_answer), 0) << no_answer;
+    }
+}
+
+// The status after redirects is the final answer's.
+TEST_F(HttpRequestTest, StatusIsTheFinalAnswers) {
+    RawServer server([](const std::string& request) {
+        if (request.rfind("GET /moved", 0) == 0) {
+            return Reply{http_response(302, "Location: /gone\r\n", "")};
+        }
+        return Reply{http_response(404, "", "not here")};
+    });
+    HttpRequestOptions options = for_url(server.base_url() + "/moved");
+    EXPECT_EQ(http_request_text(options), "not here");
+    EXPECT_EQ(response_status(options.raw_headers), 404);
 }
 
 TEST_F(HttpRequestTest, ZeroByteEndsTextButNotBytes) {
