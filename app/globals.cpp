@@ -32,7 +32,6 @@ TextArray chapter_urls;
 std::atomic<int> search_sites_done{0};
 webaccess::POINT cursor_position{};
 std::atomic<int> chapter_count_thread_handle{0};
-SharedText details_page_html;
 std::atomic<int> latest_chapter_thread_handle{0};
 
 std::mutex result_set_lock;
@@ -71,7 +70,6 @@ void reset_values() {
     search_sites_done = 0;
     cursor_position = {};
     chapter_count_thread_handle = 0;
-    details_page_html.set({});
     latest_chapter_thread_handle = 0;
 }
 

@@ -94,7 +94,8 @@ extern TextArray chapter_urls;  // written before the workers start, read after
 extern std::atomic<int> search_sites_done;
 extern webaccess::POINT cursor_position;
 extern std::atomic<int> chapter_count_thread_handle;
-extern SharedText details_page_html;
+// The book page of the latest-chapter lookup is kept by each details window (book_page), so a
+// closed window's late lookup cannot reach the next one.
 extern std::atomic<int> latest_chapter_thread_handle;
 
 extern std::mutex result_set_lock;

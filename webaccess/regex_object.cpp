@@ -87,6 +87,10 @@ Text RegexObject::replace(const Text& replacement) const {
 
 int RegexObject::match_count() const { return matches_ ? matches_->count() : 0; }
 
+bool RegexObject::cut_short() const {
+    return matches_ && matches_->cut_short();
+}
+
 Text RegexObject::match_text(int match_index, int* position) const {
     if (!matches_ || match_index < 1) return cut(subject_, {}, position);
     return cut(subject_, matches_->span(match_index - 1, 0), position);

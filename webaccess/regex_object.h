@@ -40,7 +40,8 @@ public:
 
     // Defaults: case_sensitive false, multiline true, global true, quote_marker false (true:
     // "#引号" in the pattern stands for a double quote). False when the pattern is refused or the
-    // run fails on the engine's limits (a pathological subject); the reads then give nothing.
+    // engine fails; the reads then give nothing. A run that hits a limit keeps its first matches
+    // and is true: cut_short() tells it apart from a whole run.
     bool execute(const Text& pattern, const Text& subject, std::optional<bool> case_sensitive = {},
                  std::optional<bool> multiline = {}, std::optional<bool> global = {},
                  std::optional<bool> quote_marker = {});
@@ -50,6 +51,9 @@ public:
     // empty text when there was no successful run.
     Text replace(const Text& replacement) const;
     int match_count() const;
+    // True when the last run hit an engine limit before the end of the subject: the matches
+    // read are only the first ones, not all of them.
+    bool cut_short() const;
     Text match_text(int match_index, int* position = nullptr) const;
     Text submatch_text(int match_index, int group_index, int* position = nullptr) const;
     int submatch_count() const;

@@ -1,7 +1,7 @@
 #pragma once
 // The status text (part 5) of a bookshelf row: "等待下载", "准备下载中,请稍等片刻...", "开始下载",
 // "已下载：N%", "正在写出小说内容", then "下载完成" (with the missing chapters named), "下载失败"
-// or "写出失败".
+// (also "下载失败，章节目录不全") or "写出失败".
 #include <functional>
 
 #include "platform/gui/types.h"

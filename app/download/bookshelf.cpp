@@ -19,11 +19,9 @@ namespace {
 // The row's cover is decoded and scaled on a worker (a large cover takes a while and much
 // memory to decode) and handed to the GUI thread when ready, which stores it in
 // shelf_cover_images and shows it in the row. Dropped when the bookshelf is gone by then.
-void load_shelf_cover(const webaccess::Bytes& bytes, std::shared_ptr<gui::IconList> shelf,
-                      int row) {
-    if (!shelf_cover_images || !shelf_cover_images->created() || bytes.empty()) return;
-    const int width = shelf_cover_images->width();
-    const int height = shelf_cover_images->height();
+void load_shelf_cover(const webaccess::Bytes& bytes, const std::shared_ptr<gui::IconList>& shelf,
+                      int row, int width, int height) {
+    if (bytes.empty()) return;
     platform::threads::start_worker_thread([bytes, row, width, height, shelf] {
         const QImage cover = gui::ImageGroup::scale(bytes, width, height);
         if (cover.isNull()) return;  // no image: the row stays without a cover
@@ -38,9 +36,9 @@ void load_shelf_cover(const webaccess::Bytes& bytes, std::shared_ptr<gui::IconLi
 
 }  // namespace
 
-void add_book_to_shelf(const ShelfBook& book) {
+ShelfCoverSetter add_book_to_shelf(const ShelfBook& book) {
     MainWindow* w = main_window();
-    if (!w) return;
+    if (!w) return [](const webaccess::Bytes&) {};
     if (w->hint->isVisible()) {
         w->hint->setVisible(false);
         w->bookshelf->setVisible(true);
@@ -48,7 +46,14 @@ void add_book_to_shelf(const ShelfBook& book) {
     gui::IconList& shelf = *w->bookshelf;
     const int row = shelf.addItem();
     shelf.setPartValue(row, 1, -1);  // until its cover is decoded
-    load_shelf_cover(book.cover, w->bookshelf, row);
+    ShelfCoverSetter set_cover = [](const webaccess::Bytes&) {};
+    if (shelf_cover_images && shelf_cover_images->created()) {
+        set_cover = [shelf = w->bookshelf, row, width = shelf_cover_images->width(),
+                     height = shelf_cover_images->height()](const webaccess::Bytes& cover) {
+            load_shelf_cover(cover, shelf, row, width, height);
+        };
+    }
+    set_cover(book.cover);
     shelf.setPartText(row, 2, book.title_caption);
     shelf.setPartText(row, 3, book.author_caption);
     shelf.setPartValue(row, 4, 0);
@@ -57,6 +62,7 @@ void add_book_to_shelf(const ShelfBook& book) {
     if (download::enqueue_book(book.book_url)) {
         platform::threads::start_worker_thread(start_book_download_thread);
     }
+    return set_cover;
 }
 
 }  // namespace app

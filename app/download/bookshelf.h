@@ -1,5 +1,7 @@
 #pragma once
 // The bookshelf page and the download queue behind it.
+#include <functional>
+
 #include "webaccess/types.h"
 
 namespace app {
@@ -12,8 +14,12 @@ struct ShelfBook {
     webaccess::Text book_url;        // taken when the window opened, never another result's
 };
 
+// Gives a row the cover that arrived after the row was added. Any thread; the bytes are decoded
+// on a worker, and bytes that are no image (or none) leave the row without a cover.
+using ShelfCoverSetter = std::function<void(const webaccess::Bytes& cover)>;
+
 // GUI thread: adds the book's row ("等待下载") to the bookshelf, queues its address and starts
-// the download when no other book is downloading.
-void add_book_to_shelf(const ShelfBook& book);
+// the download when no other book is downloading. Returns the setter of the row's cover.
+ShelfCoverSetter add_book_to_shelf(const ShelfBook& book);
 
 }  // namespace app

@@ -11,12 +11,12 @@ void handle_download_button_click() {
     if (details->download_button->text() != download::gbk::button_download) return;
     details->download_button->setText(Text(download::gbk::button_downloaded));
     ShelfBook book;
-    book.cover = details->cover->picture();
     book.title_caption = details->title_label->text();
     book.author_caption = details->author_label->text();
     // Taken when the window opened: the result set may have been replaced since.
     book.book_url = details->book_url;
-    add_book_to_shelf(book);
+    // The cover may still be on its way: the row takes it whenever the window's loader has it.
+    details->when_cover_known(add_book_to_shelf(book));
 }
 
 }  // namespace app

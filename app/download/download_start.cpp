@@ -37,6 +37,12 @@ bool begin_book() {
     if (family != SiteFamily::site_family_none) page = download::fetch_book_page(book_url);
     if (page) {
         download::ChapterList list = download::list_chapters(family, book_url, *page);
+        if (!list.complete) {
+            // Its first chapters are no book: a file of them would look whole.
+            download::show_book_failed(queue_position + 1,
+                                       Text(download::gbk::status_list_incomplete));
+            return false;
+        }
         chapter_urls = std::move(list.urls);
         chapter_titles = std::move(list.titles);
     }

@@ -17,6 +17,11 @@ inline constexpr std::string_view status_writing =
 inline constexpr std::string_view status_done = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";  // 下载完成
 // A book with nothing to download: no page, no chapter or an address of no site family.
 inline constexpr std::string_view status_failed = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";  // 下载失败
+// A book whose chapter list could not be read to its end: no file is written, since a file of
+// its first chapters would look whole and replace an earlier copy of the book.
+// 下载失败，章节目录不全
+inline constexpr std::string_view status_list_incomplete =
+    "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xAC\xD5\xC2\xBD\xDA\xC4\xBF\xC2\xBC\xB2\xBB\xC8\xAB";
 // A book whose file could not be written.
 inline constexpr std::string_view status_write_failed =
     "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";  // 写出失败

@@ -80,6 +80,7 @@ ChapterList list_chapters(SiteFamily family, const Text& book_url, const Text& b
     if (list_text.empty()) return list;
     webaccess::RegexObject regex;
     regex.execute(pattern, list_text);
+    list.complete = !regex.cut_short();
     const int count = regex.match_count();
     list.urls.reserve(count);
     list.titles.reserve(count);

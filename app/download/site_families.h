@@ -22,6 +22,9 @@ inline constexpr const char* chapter_pattern_b =
 struct ChapterList {
     TextArray urls;
     TextArray titles;
+    // False when the pattern's run hit an engine limit (a crafted line, a huge list): the
+    // chapters listed are only the first ones of the book, and how many follow is unknown.
+    bool complete = true;
 };
 
 // Family A reads the first "<ul class="chapterlist">" ... "</ul>" of the page and prefixes

@@ -82,7 +82,10 @@ void end_details_workers(DetailsWindow& d) {
         d.closing = true;
         loaders.swap(d.loaders);
     }
-    for (threads::Handle loader : loaders) threads::request_stop(loader);
+    for (threads::Handle loader : loaders) {
+        if (loader == d.cover_loader && d.cover_awaited) continue;  // finishes for its row
+        threads::request_stop(loader);
+    }
 }
 
 // The window's place is the pointer less (260, 180), moved just enough to lie on the screen.
@@ -137,6 +140,18 @@ std::shared_ptr<DetailsWindow> DetailsWindow::build() {
     return d;
 }
 
+void DetailsWindow::when_cover_known(CoverWaiter waiter) {
+    {
+        std::lock_guard lock(cover_lock);
+        if (cover_loader != 0 && !cover_loaded) {
+            cover_waiters.push_back(std::move(waiter));
+            cover_awaited = true;
+            return;
+        }
+    }
+    waiter(cover->picture());
+}
+
 std::shared_ptr<DetailsWindow> details_window() {
     std::lock_guard lock(open_window_lock);
     return open_window;
@@ -176,7 +191,7 @@ void handle_details_window_creation() {
     d->cover_url = result->cover_url;
 
     // The window shows at once with its texts; the cover follows when it arrives.
-    start_loader(d, load_details_cover_thread);
+    d->cover_loader = start_loader(d, load_details_cover_thread);
 
     static const Text title_prefix = gbk(u8"书名：");
     static const Text author_prefix = gbk(u8"作者：");
@@ -196,8 +211,16 @@ void load_details_cover() {
     std::shared_ptr<DetailsWindow> d = window_of_this_loader();
     if (!d) return;
     const webaccess::Bytes cover = webaccess::http_request_bytes(d->cover_url);
-    if (!threads::keep_going() || cover.empty()) return;
-    d->cover->setPicture(cover);
+    // Stopped: the window closed with no row waiting, or the program ends.
+    if (!threads::keep_going()) return;
+    if (!cover.empty()) d->cover->setPicture(cover);  // does nothing once the window is gone
+    std::vector<DetailsWindow::CoverWaiter> waiters;
+    {
+        std::lock_guard lock(d->cover_lock);
+        d->cover_loaded = true;
+        waiters.swap(d->cover_waiters);
+    }
+    for (const DetailsWindow::CoverWaiter& waiter : waiters) waiter(cover);
 }
 
 void load_details_cover_thread() {
@@ -216,9 +239,12 @@ void load_chapter_count() {
         count = count_family_a_chapters(page);
     }
     if (contains(address, site::family_a_substring_2)) {
-        details_page_html.set(webaccess::http_request_text(address));
+        Text page = webaccess::http_request_text(address);
         if (!threads::keep_going()) return;
-        count = count_family_a_chapters(details_page_html.get());
+        count = count_family_a_chapters(page);
+        // Written once, before the latest-chapter loader starts: starting it orders the write
+        // before its read.
+        d->book_page = std::move(page);
         const threads::Handle latest = start_loader(d, show_latest_chapter_thread);
         if (latest != 0) latest_chapter_thread_handle = latest;
     }
@@ -241,7 +267,7 @@ void show_latest_chapter() {
     std::shared_ptr<DetailsWindow> d = window_of_this_loader();
     if (!d || !threads::keep_going()) return;
     static const Text latest_prefix = gbk(u8"最新章节：");
-    d->latest_chapter_label->setText(latest_prefix + latest_chapter_text(details_page_html.get()));
+    d->latest_chapter_label->setText(latest_prefix + latest_chapter_text(d->book_page));
 }
 
 void show_latest_chapter_thread() {

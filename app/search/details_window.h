@@ -6,7 +6,10 @@
 // cover, the chapter count and the latest chapter load on workers (the window's loaders).
 // Closing the window asks its loaders to stop and starts no new one; it does not wait for them:
 // a stopped loader's control calls are dropped on the GUI thread, so nothing reaches the window
-// after the close, and no other event can run in the middle of the close.
+// after the close, and no other event can run in the middle of the close. The one exception is
+// a cover loader that a bookshelf row waits for: it finishes for the row (its calls on the
+// closed window's controls do nothing).
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +47,22 @@ struct DetailsWindow {
     std::mutex loaders_lock;  // guards closing and loaders
     bool closing = false;
     std::vector<platform::threads::Handle> loaders;
+
+    // The cover loader hands the cover to the rows queued before it arrived.
+    using CoverWaiter = std::function<void(const webaccess::Bytes& cover)>;
+    std::mutex cover_lock;      // guards cover_loaded and cover_waiters
+    bool cover_loaded = false;  // the loader has shown the cover, or found none
+    std::vector<CoverWaiter> cover_waiters;
+    platform::threads::Handle cover_loader = 0;  // GUI thread; 0: no cover is coming
+    bool cover_awaited = false;                  // GUI thread: the close lets the loader finish
+
+    // This window's book page, for its latest-chapter loader (started once the page is here).
+    // Kept per window: a closed window's late lookup never reaches another window.
+    Text book_page;
+
+    // GUI thread: gives the cover to `waiter` now when it is known (empty bytes when there is
+    // none), or once the loader has it, also after the window has closed.
+    void when_cover_known(CoverWaiter waiter);
 
     // GUI thread: the form with its handlers bound, not loaded.
     static std::shared_ptr<DetailsWindow> build();

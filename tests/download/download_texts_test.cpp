@@ -21,6 +21,7 @@ TEST(DownloadTexts, AreTheGbkOfTheirSpelling) {
         {gbk::status_done, "下载完成"},
         {gbk::status_failed, "下载失败"},
         {gbk::status_write_failed, "写出失败"},
+        {gbk::status_list_incomplete, "下载失败，章节目录不全"},
         {gbk::missing_infix, "，缺失"},
         {gbk::chapter_unit, "章"},
         {gbk::title_label, "书名："},

@@ -27,7 +27,7 @@ bool starts_with(const Text& text, std::string_view prefix) {
 }  // namespace
 
 bool is_final_status(const Text& status) {
-    return starts_with(status, gbk::status_done) || status == gbk::status_failed ||
+    return starts_with(status, gbk::status_done) || starts_with(status, gbk::status_failed) ||
            status == gbk::status_write_failed;
 }
 

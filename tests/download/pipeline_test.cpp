@@ -463,6 +463,40 @@ TEST_F(PipelineTest, FolderChosenDuringADownloadAppliesToTheNextBook) {
     EXPECT_EQ(entries(after), 1);
 }
 
+// A chapter list the pattern could not read to its end (one crafted line after chapter 1,000
+// drives it into the engine's limit) is no book: it fails without fetching a chapter or
+// touching an earlier file, and the queue moves on.
+TEST_F(PipelineTest, ChapterListReadOnlyInPartFailsWithoutFile) {
+    const demo::Book& book = demo().book(featured::a_3000);
+    const std::string page_address = without_scheme(book.book_url());
+    demo().sites().set_script(
+        [page_address](const demo::HttpRequest& request, demo::HttpResponse answer) {
+            if (request.host + request.path != page_address) return answer;
+            std::size_t at = answer.body.find("<ul class=\"chapterlist\">");
+            for (int n = 1; n <= 1000 && at != std::string::npos; ++n) {
+                at = answer.body.find("</li>\r\n", at + 1);
+            }
+            if (at != std::string::npos) {
+                answer.body.insert(at + 7, "<li>href=\"" + std::string(5000, '"') + "\r\n");
+            }
+            return answer;
+        });
+    const std::string earlier = "an earlier copy of the book";
+    { std::ofstream(desktop_file(book), std::ios::binary) << earlier; }
+    const demo::Book& next = demo().book(featured::b_11);
+    queue_book(book);
+    queue_book(next);
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(statuses(1),
+              (std::vector<Text>{waiting, preparing, Text(gbk::status_list_incomplete)}));
+    EXPECT_EQ(main_window()->bookshelf->partColour(1, 4), failed_bar_colour);
+    EXPECT_EQ(requests_for(without_scheme(book.chapter_url(1))), 0);
+    EXPECT_TRUE(read_file(desktop_file(book)) == earlier) << "the earlier copy was replaced";
+    EXPECT_EQ(last_status(2), done);
+    EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
+}
+
 TEST_F(PipelineTest, EarlierFileOfTheSameNameIsReplacedWhole) {
     const demo::Book& book = demo().book(featured::a_10);
     {

@@ -86,6 +86,35 @@ TEST(ListChapters, FamilyB) {
     EXPECT_EQ(list.titles[2], "\xB5\xDA\xC8\xFD");
 }
 
+// A family-A list of 2,000 chapters with one crafted line after chapter 1,000: an href of
+// quotes with no "\">" after it on its line drives the pattern into the engine's limit.
+Text family_a_list_page(int chapters, int crafted_after, int quotes) {
+    Text page = "<ul class=\"chapterlist\">\r\n";
+    for (int n = 1; n <= chapters; ++n) {
+        page += "<li><a href=\"" + std::to_string(n) + ".html\" title=\"t\">c" + std::to_string(n) +
+                "</a></li>\r\n";
+        if (n == crafted_after) page += "<li>href=\"" + std::string(quotes, '"') + "\r\n";
+    }
+    return page + "</ul>";
+}
+
+TEST(ListChapters, ACutShortListIsNotComplete) {
+    const Text book = "http://read.inkpond.test/book/1/";
+    const ChapterList whole =
+        list_chapters(SiteFamily::site_family_a, book, family_a_list_page(2000, 0, 0));
+    EXPECT_EQ(whole.urls.size(), 2000u);
+    EXPECT_TRUE(whole.complete);
+
+    const ChapterList cut =
+        list_chapters(SiteFamily::site_family_a, book, family_a_list_page(2000, 1000, 5000));
+    EXPECT_FALSE(cut.complete);
+    // What was read is kept as read; the caller decides what a partial list is worth.
+    ASSERT_EQ(cut.urls.size(), 1000u);
+    EXPECT_EQ(cut.urls.back(), book + "1000.html");
+
+    EXPECT_TRUE(list_chapters(SiteFamily::site_family_a, book, "").complete);
+}
+
 TEST(ListChapters, FamilyNoneListsNothing) {
     const Text page = "<dd> <a style=\"\" href=\"/1/1.html\">First</a></dd>";
     EXPECT_TRUE(list_chapters(SiteFamily::site_family_none, "http://x.test/", page).urls.empty());

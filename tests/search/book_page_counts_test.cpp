@@ -37,6 +37,25 @@ TEST(ChapterCount, FamilyBCountsEveryChapterLinkOfThePage) {
     EXPECT_EQ(app::count_family_b_chapters(""), 0);
 }
 
+// A page near the 64 MiB body cap: a count by regex runs into the engine's time budget where
+// the machine is slow (sanitizer builds), and would then show only the chapters before it.
+TEST(ChapterCount, IsExactForAPageNearTheBodyCap) {
+    constexpr std::size_t page_size = 60u << 20;
+    const std::string a_entry =
+        "<li><a href=\"123456.html\" title=\"\xB5\xDA\">\xB5\xDA</a></li>\r\n";
+    const std::string b_entry = "<dd> <a style=\"\" href=\"/b/1/123456.html\">\xB5\xDA</a></dd>\n";
+    std::string a_page = "<ul class=\"chapterlist\">\r\n";
+    std::string b_page = "<dl>";
+    a_page.reserve(page_size + a_entry.size() + 5);
+    b_page.reserve(page_size + b_entry.size());
+    int a_entries = 0, b_entries = 0;
+    for (; a_page.size() < page_size; ++a_entries) a_page += a_entry;
+    for (; b_page.size() < page_size; ++b_entries) b_page += b_entry;
+    a_page += "</ul>";
+    EXPECT_EQ(app::count_family_a_chapters(a_page), a_entries);
+    EXPECT_EQ(app::count_family_b_chapters(b_page), b_entries);
+}
+
 TEST(LatestChapter, IsTheFirstHtmlLinkThatOpensInANewWindow) {
     const std::string page =
         "<a href=\"/\" target=\"_blank\">home</a><p><a href=\"12.html\" target=\"_blank\">Chapter "

@@ -195,6 +195,42 @@ TEST_F(DetailsWindowTest, ClosingBeforeTheCoverArrivesEndsItsLoaderAtOnce) {
     EXPECT_EQ(sites().count_requests(book.cover_url()), 1);
 }
 
+// A lookup of a closed window whose page arrives late (here one the test started for the
+// window and lets go once the next window shows) must not reach the next window: that window's
+// latest-chapter read, run after the late lookup, still shows its own book's latest chapter.
+TEST_F(DetailsWindowTest, ALateLookupOfAClosedWindowNeverReachesTheNextWindow) {
+    const demo::Book& late = sites().book(featured::lantern_10);
+    const demo::Book& shown = sites().book(featured::lantern_11);
+    const auto latest_of = [&](const demo::Book& book) {
+        return gbk(u8"最新章节：") +
+               gbk_of(demo::chapter_title(sites().catalogue().seed(), book, book.chapters));
+    };
+    ASSERT_NE(latest_of(late), latest_of(shown));
+    sites().script(late.book_url(), Script::held_back());
+    const int first = add_book(featured::lantern_10);
+    const int next = add_book(featured::lantern_11);
+
+    threads::Handle late_lookup = 0;
+    std::shared_ptr<app::DetailsWindow> closed;  // released here, on the GUI thread
+    with_window(first, [&](app::DetailsWindow&) {
+        closed = app::details_window();
+        ASSERT_TRUE(wait_until([&] { return sites().count_requests(late.book_url()) == 1; }));
+        late_lookup = threads::start_worker_thread([] { app::load_chapter_count(); });
+        ASSERT_TRUE(wait_until([&] { return sites().count_requests(late.book_url()) == 2; }));
+    });
+    with_window(next, [&](app::DetailsWindow& d) {
+        ASSERT_TRUE(wait_until([&] { return d.latest_chapter_label->text() == latest_of(shown); }));
+        sites().release(late.book_url());
+        ASSERT_TRUE(threads::join(late_lookup));
+        const threads::Handle reread =
+            threads::start_worker_thread([] { app::show_latest_chapter(); });
+        ASSERT_TRUE(threads::join(reread));
+        EXPECT_EQ(d.latest_chapter_label->text(), latest_of(shown));
+    });
+    EXPECT_TRUE(all_workers_ended());
+    closed.reset();
+}
+
 TEST_F(DetailsWindowTest, TheWindowOpensAtThePointerLessItsOffsetMovedOntoTheScreen) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);

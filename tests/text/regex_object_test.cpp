@@ -173,6 +173,12 @@ TEST_F(RegexObjectTest, PathologicalSubjectEndsTheRunInsteadOfHanging) {
     const string subject = "a1 " + string(64, 'x') + "!y";
     EXPECT_TRUE(regex.execute("a\\d|(x+x+)+y", subject));
     EXPECT_EQ(regex.match_count(), 1);
+    EXPECT_TRUE(regex.cut_short()) << "the caller must be able to tell a partial run";
     EXPECT_EQ(regex.match_text(1), "a1");
     EXPECT_EQ(regex.replace("z"), "z " + string(64, 'x') + "!y");
+
+    EXPECT_TRUE(regex.execute("a\\d", subject));
+    EXPECT_FALSE(regex.cut_short());
+    EXPECT_FALSE(regex.execute("(abc", subject));
+    EXPECT_FALSE(regex.cut_short());
 }
