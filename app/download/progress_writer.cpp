@@ -118,7 +118,8 @@ void write_book_file() {
     } else {
         download::show_book_failed(row, Text(download::gbk::status_write_failed));
     }
-    if (download::advance_queue()) start_book_download();
+    // Asked to stop, the program is ending: no further book starts under the exit routines.
+    if (download::advance_queue() && !platform::threads::stop_requested()) start_book_download();
 }
 
 void write_book_file_thread() { write_book_file(); }
