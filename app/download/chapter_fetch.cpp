@@ -1,5 +1,6 @@
 #include "app/download/chapter_fetch.h"
 
+#include "app/download/memory_bounds.h"
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
 
@@ -8,6 +9,13 @@ namespace app::download {
 namespace threads = platform::threads;
 
 Text fetch_page(const Text& url) { return webaccess::http_request_text(url); }
+
+Text fetch_chapter_page(const Text& url) {
+    webaccess::HttpRequestOptions options;
+    options.url = url;
+    options.max_body = chapter_page_max_bytes;
+    return webaccess::http_request_text(options);
+}
 
 std::optional<Text> fetch_with_retries(const Text& url,
                                        const std::function<Text(const Text& page)>& extract,
