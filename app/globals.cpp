@@ -58,17 +58,8 @@ void reset_values() {
     sidebar_bars = {};
     category_thread_handle = 0;
     program_version.set({});
-    selected_result_index = 0;
-    search_sites_done = 0;
-    cursor_position = {};
-    chapter_count_thread_handle = 0;
-    details_page_html.set({});
-    latest_chapter_thread_handle = 0;
-}
-
-// The book being downloaded: its workers and its writer read these without a lock.
-void reset_download_values() {
     chapter_buffers = {};
+    selected_result_index = 0;
     chapters_downloaded = 0;
     chapters_total = 0.0;
     queue_position = 0;
@@ -78,13 +69,17 @@ void reset_download_values() {
     worker_count = 0.0;
     current_book_url.set({});
     chapter_urls.clear();
+    search_sites_done = 0;
+    cursor_position = {};
+    chapter_count_thread_handle = 0;
+    details_page_html.set({});
+    latest_chapter_thread_handle = 0;
 }
 
 }  // namespace
 
 void init_globals() {
     reset_values();
-    reset_download_values();
     {
         std::lock_guard lock(cover_images_lock);
         result_cover_images = make_image_group();
@@ -93,11 +88,11 @@ void init_globals() {
 }
 
 void free_globals() {
-    reset_values();
-    // The end waits only a short while for the workers: a writer still inside fsync then (a
-    // large book on a slow disk) goes on and reads the book's state. That state is left to it;
-    // the process ends right after the exit routines, and the system takes it back.
-    if (platform::threads::running_worker_count() == 0) reset_download_values();
+    // The end waits only a short while for the workers: one still running then (a writer inside
+    // fsync, a large book on a slow disk) goes on and reads the book's globals without a lock.
+    // They are left to it; the process ends right after the exit routines and the system takes
+    // them back.
+    if (platform::threads::running_worker_count() == 0) reset_values();
     {
         std::lock_guard lock(cover_images_lock);
         result_cover_images.reset();

@@ -1,5 +1,6 @@
 #include "webaccess/http_request.h"
 
+#include <array>
 #include <cstdint>
 
 #include "platform/net/request_flags.h"

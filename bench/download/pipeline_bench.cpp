@@ -2,10 +2,7 @@
 // - wall time from the start of start_book_download to the written file (the real one-second
 //   progress timer decides when the writer starts, so 1,500 chapters cannot beat 2 s and
 //   3,000 chapters 4 s);
-// - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text;
-// - peak memory of books with heavy chapter pages (300 of 5 MB, over the chapter page bound;
-//   300 and 1,500 of 500 KB, under it, past the book's text budget) and of one 60 MB page,
-//   served from a child process so that the site's own copies stay out of the measured peak.
+// - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -211,6 +208,9 @@ BENCHMARK(BM_PeakMemory4800Chapters10KB)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 // --- heavy pages -------------------------------------------------------------------------------
+// Peak memory of books with heavy chapter pages (300 of 5 MB, over the chapter page bound; 300
+// and 1,500 of 500 KB, under it and past the book's text budget) and of one 60 MB page. They
+// come from a child process, so that the site's own copies stay out of the measured peak.
 // "/book/N-B/" lists N chapters; each chapter page is B bytes of family-A layout around GBK text.
 // "/page/B" is a plain GBK page of B bytes.
 
