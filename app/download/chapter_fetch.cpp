@@ -8,13 +8,24 @@ namespace app::download {
 
 namespace threads = platform::threads;
 
-Text fetch_page(const Text& url) { return webaccess::http_request_text(url); }
+namespace {
 
-Text fetch_chapter_page(const Text& url) {
+// One request with the URL alone; its body no larger than max_body when that is given.
+Text fetch_within(const Text& url, std::optional<std::size_t> max_body) {
     webaccess::HttpRequestOptions options;
     options.url = url;
-    options.max_body = chapter_page_max_bytes;
+    options.max_body = max_body;
     return webaccess::http_request_text(options);
+}
+
+}  // namespace
+
+Text fetch_page(const Text& url) {
+    return fetch_within(url, std::nullopt);
+}
+
+Text fetch_chapter_page(const Text& url) {
+    return fetch_within(url, chapter_page_max_bytes);
 }
 
 std::optional<Text> fetch_with_retries(const Text& url,
