@@ -1,6 +1,7 @@
 #include "app/globals.h"
 
 #include "app/globals_images.h"
+#include "platform/threads/workers.h"
 
 namespace app {
 
@@ -85,7 +86,11 @@ void init_globals() {
 }
 
 void free_globals() {
-    reset_values();
+    // The end waits only a short while for the workers: one still running then (a writer inside
+    // fsync, a large book on a slow disk) goes on and reads the book's globals without a lock.
+    // They are left to it; the process ends right after the exit routines and the system takes
+    // them back.
+    if (platform::threads::running_worker_count() == 0) reset_values();
     {
         std::lock_guard lock(cover_images_lock);
         result_cover_images.reset();

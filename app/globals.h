@@ -105,7 +105,8 @@ extern std::mutex queue_lock;
 inline PageState current_page_state() { return static_cast<PageState>(page_state.load()); }
 inline void set_page_state(PageState state) { page_state.store(static_cast<int>(state)); }
 
-// Gives every global its start value; free_globals releases them (the exit routine).
+// Gives every global its start value; free_globals releases them (the exit routine) unless a
+// worker still runs and may read them.
 void init_globals();
 void free_globals();
 

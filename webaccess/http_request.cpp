@@ -105,6 +105,7 @@ Bytes perform(HttpRequestOptions& options, bool& opened) {
                                             request_flags_for(options));
         if (!request) return {};
         opened = true;
+        if (options.max_body) request->limit_body(*options.max_body);
 
         append_default_headers(options.extra_headers, options.url, options.cookies);
         if (with_body && options.post_bytes.empty()) {
@@ -112,13 +113,8 @@ Bytes perform(HttpRequestOptions& options, bool& opened) {
         }
         request->send(options.extra_headers, with_body ? options.post_bytes : Bytes());
 
-        std::array<char, 1024> piece;
-        for (;;) {
-            piece.fill('\0');
-            const std::size_t count = request->read(piece.data(), piece.size());
-            if (count == 0) break;
-            body.append(piece.data(), count);
-        }
+        // Taken over whole rather than read piece by piece: a large page is never held twice.
+        body = request->take_body();
         // The whole block, however long it is.
         options.raw_headers = request->raw_headers().value_or(Text(raw_headers_placeholder, ' '));
     }
@@ -173,7 +169,9 @@ Text http_request_text(HttpRequestOptions& options) {
     Bytes body = perform(options, opened);
     if (!opened) return {};
     if (looks_utf8(body, options.raw_headers)) body = convert_charset(body);
-    return body.substr(0, body.find('\0'));
+    const std::size_t zero = body.find('\0');
+    if (zero != Bytes::npos) body.resize(zero);
+    return body;
 }
 
 Bytes http_request_bytes(HttpRequestOptions& options) {

@@ -1,6 +1,7 @@
 #pragma once
 // One complete HTTP request per call, returning the body as GBK text or as raw bytes.
 // A failure is never an exception: it gives empty text or empty bytes.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,8 @@ struct HttpRequestOptions {
     Bytes post_bytes;                       // in/out
     std::optional<Text> proxy;              // "http=" + proxy
     Text raw_headers;                       // out
+    // Beyond the eleven: a larger body fails the request (not given: the transport's limit).
+    std::optional<std::size_t> max_body;
 };
 
 extern const char* const default_user_agent;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +34,28 @@ bool forbidden_in_name(unsigned char byte) {
 }
 
 std::atomic<unsigned> temp_counter{0};
+
+std::mutex file_calls_lock;  // guards sync_call, close_call
+FileCall sync_call;
+FileCall close_call;
+
+int sync_file(int fd) {
+    FileCall call;
+    {
+        std::lock_guard lock(file_calls_lock);
+        call = sync_call;
+    }
+    return call ? call(fd) : ::fsync(fd);
+}
+
+int close_file(int fd) {
+    FileCall call;
+    {
+        std::lock_guard lock(file_calls_lock);
+        call = close_call;
+    }
+    return call ? call(fd) : ::close(fd);
+}
 
 constexpr std::string_view part_prefix = ".novel-";
 constexpr std::string_view part_suffix = ".part";
@@ -156,15 +179,18 @@ bool BookFileWriter::commit() {
         return false;
     }
     // Renamed before it is closed: the lock guards the temporary name for as long as it exists.
-    if (::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (sync_file(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         failed_ = true;
         discard();
         return false;
     }
     temp_.clear();
-    const bool closed = ::close(fd_) == 0;
+    // The data reached the disk before the rename and the name now holds it: a late error from
+    // close (a network file system's) changes neither, so the book is written. The descriptor
+    // is released either way and never closed twice.
+    close_file(fd_);
     fd_ = -1;
-    return closed;
+    return true;
 }
 
 // The name goes before the file is closed, while the lock still guards it.
@@ -174,9 +200,19 @@ void BookFileWriter::discard() {
         temp_.clear();
     }
     if (fd_ >= 0) {
-        ::close(fd_);
+        close_file(fd_);
         fd_ = -1;
     }
+}
+
+void set_book_file_sync_for_tests(FileCall sync) {
+    std::lock_guard lock(file_calls_lock);
+    sync_call = std::move(sync);
+}
+
+void set_book_file_close_for_tests(FileCall close) {
+    std::lock_guard lock(file_calls_lock);
+    close_call = std::move(close);
 }
 
 void remove_stale_book_parts(const std::filesystem::path& folder) {

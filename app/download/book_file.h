@@ -2,6 +2,7 @@
 // The book file: its name, and a writer that replaces the file only once it is whole.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "webaccess/types.h"
@@ -27,7 +28,8 @@ webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Tex
 
 // Writes into a temporary file beside the target and renames it over the target on commit,
 // so that the target is either the whole new file or left as it was. A failed open, write,
-// flush or rename makes commit() false and removes the temporary file. The temporary file is
+// flush or rename makes commit() false and removes the temporary file; once the rename is done
+// the book is written, whatever close reports. The temporary file is
 // ".novel-<pid>-<n>.part", held under an exclusive flock until it is renamed or removed, so that
 // remove_stale_book_parts can tell a file still being written from one a killed run left.
 class BookFileWriter {
@@ -50,6 +52,12 @@ private:
     int fd_ = -1;
     bool failed_ = false;
 };
+
+// Test hooks: stand in for fsync(2) and close(2) on the writer's temporary file; an empty
+// function restores the system's call. Set them while no writer runs.
+using FileCall = std::function<int(int fd)>;
+void set_book_file_sync_for_tests(FileCall sync);
+void set_book_file_close_for_tests(FileCall close);
 
 // Removes from the folder the temporary book files that no writer holds any more (a run that
 // was killed while writing). Only names of the writer's own pattern are looked at; a file whose

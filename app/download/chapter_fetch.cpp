@@ -4,6 +4,7 @@
 #include <mutex>
 #include <random>
 
+#include "app/download/memory_bounds.h"
 #include "platform/threads/workers.h"
 #include "webaccess/http_request.h"
 
@@ -24,6 +25,17 @@ bool is_success(int status) {
 
 bool is_slow_down(int status) {
     return status == 429 || status == 503;
+}
+
+// One request with the URL alone, its body no larger than max_body when that is given; the
+// status and Retry-After read from the answer's raw header block.
+PageAnswer fetch_within(const Text& url, std::optional<std::size_t> max_body) {
+    webaccess::HttpRequestOptions options;
+    options.url = url;
+    options.max_body = max_body;
+    Text page = webaccess::http_request_text(options);
+    return {std::move(page), webaccess::response_status(options.raw_headers),
+            webaccess::response_header(options.raw_headers, "Retry-After")};
 }
 
 }  // namespace
@@ -47,11 +59,11 @@ PacingGate::Duration slow_down_wait(const Text& retry_after, int n, const SlowDo
 }
 
 PageAnswer fetch_page(const Text& url) {
-    webaccess::HttpRequestOptions options;
-    options.url = url;
-    Text page = webaccess::http_request_text(options);
-    return {std::move(page), webaccess::response_status(options.raw_headers),
-            webaccess::response_header(options.raw_headers, "Retry-After")};
+    return fetch_within(url, std::nullopt);
+}
+
+PageAnswer fetch_chapter_page(const Text& url) {
+    return fetch_within(url, chapter_page_max_bytes);
 }
 
 std::optional<Text> fetch_with_retries(const Text& url,

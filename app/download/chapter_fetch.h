@@ -54,6 +54,8 @@ PacingGate::Duration slow_down_wait(const Text& retry_after, int n,
 // The fetcher the program uses: http_request_text with the URL alone, the status and the
 // Retry-After value read from the answer's raw header block.
 PageAnswer fetch_page(const Text& url);
+// The same for a chapter page, which may be no larger than chapter_page_max_bytes.
+PageAnswer fetch_chapter_page(const Text& url);
 
 // The first non-empty `extract(page)` of a 2xx answer; nothing when every attempt failed, the
 // slow-down budget ran out or the calling worker was asked to stop.
@@ -65,7 +67,7 @@ std::optional<Text> fetch_with_retries(const Text& url,
 // A chapter's cleaned text; nothing when it is missing after every attempt. Paced by the gate
 // of the book whose page was fetched last.
 std::optional<Text> fetch_chapter(SiteFamily family, const Text& url,
-                                  const PageFetcher& fetch = fetch_page);
+                                  const PageFetcher& fetch = fetch_chapter_page);
 
 // A book page; nothing when it could not be fetched. Begins the book's pacing: a fresh gate that
 // the chapters fetched after it share.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/download/book_text.h"
 #include "app/download/chapter_fetch.h"
 #include "app/globals.h"
 #include "app/main_window.h"
@@ -57,13 +58,15 @@ Text chapter_url(int chapter) {
 
 void fetch_run(SiteFamily family, Run run, const std::shared_ptr<gui::DataList>& buffer) {
     for (int i = 0; i < run.count; ++i) {
-        const Text url = chapter_url(run.first + i);
+        const int chapter = run.first + i;
+        const Text url = chapter_url(chapter);
         std::optional<Text> text;
         if (!url.empty()) text = fetch_chapter(family, url);
-        if (!text) chapters_missing.fetch_add(1);
-        // The chapter is in its buffer before it is counted: a complete count means complete
-        // buffers for the writer.
-        if (buffer) buffer->add(text ? *text : Text());
+        // The chapter is kept (in its buffer or spilled) before it is counted: a complete count
+        // means a complete book for the writer.
+        const bool kept =
+            keep_chapter_text(chapter, text ? std::move(*text) : Text(), buffer.get());
+        if (!text || !kept) chapters_missing.fetch_add(1);
         chapters_downloaded.fetch_add(1);
         threads::wait_with_events(chapter_pause_ms);
     }
@@ -87,6 +90,7 @@ void start_chapter_workers(SiteFamily family) {
             return threads::start_worker_thread(std::move(routine));
         };
     }
+    begin_book_text(static_cast<int>(chapters_total.load()));
     const bool a = family == SiteFamily::site_family_a;
     if (start(0, a ? download_remainder_family_a_thread : download_remainder_family_b_thread) ==
         0) {

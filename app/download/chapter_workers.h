@@ -1,8 +1,9 @@
 #pragma once
 // The chapter workers of the book being downloaded: the remainder worker takes chapters 1..R
 // into "小说内容", share worker w the w-th run of P chapters after them into chapter buffer w.
-// Each chapter is fetched (with retries), cleaned by the book's family, put into the worker's
-// buffer and only then counted in chapters_downloaded; a 300 ms pause follows every chapter.
+// Each chapter is fetched (with retries), cleaned by the book's family, kept in the worker's
+// buffer (or spilled, see book_text.h) and only then counted in chapters_downloaded; a 300 ms
+// pause follows every chapter.
 #include <atomic>
 #include <functional>
 
@@ -28,8 +29,8 @@ namespace app::download {
 
 inline constexpr int chapter_pause_ms = 300;
 
-// Chapters of the current book that stayed empty after every attempt (an empty item stands in
-// their buffer). Reset when a book starts; read once the book is complete.
+// Chapters of the current book that stayed empty after every attempt, or could not be kept (an
+// empty item stands in their buffer). Reset when a book starts; read once the book is complete.
 extern std::atomic<int> chapters_missing;
 
 // Starts the remainder worker and share workers 1..worker_count of the family. The chapters of

@@ -3,6 +3,7 @@
 list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/worker_plan_globals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chapter_workers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/book_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/book_status.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_start.cpp

@@ -4,6 +4,7 @@
 
 #include "app/download/book_file.h"
 #include "app/download/book_status.h"
+#include "app/download/book_text.h"
 #include "app/download/chapter_workers.h"
 #include "app/download/download_queue.h"
 #include "app/download/download_start.h"
@@ -30,15 +31,17 @@ Text chapter_title(int chapter) {
 }
 
 // Writes the chapters held by one buffer, chapter `first` onwards; a buffer shorter than its
-// run (a worker that never started) gives those chapters empty texts. False once a write failed
-// or the writer was asked to stop (the program ends): the unfinished file is then dropped and an
-// earlier file of the name stays.
+// run (a worker that never started) gives those chapters empty texts. False once a write failed,
+// a spilled chapter could not be read back or the writer was asked to stop (the program ends):
+// the unfinished file is then dropped and an earlier file of the name stays.
 bool write_buffer(download::BookFileWriter& file, const gui::DataList* buffer, int first,
                   int count) {
     for (int j = 0; j < count; ++j) {
         if (platform::threads::stop_requested()) return false;
-        const Text text = buffer ? buffer->item(j) : Text();
-        if (!file.write(download::chapter_piece(chapter_title(first + j), text))) return false;
+        const std::optional<Text> text = download::chapter_text(first + j, buffer, j);
+        if (!text || !file.write(download::chapter_piece(chapter_title(first + j), *text))) {
+            return false;
+        }
     }
     return true;
 }
@@ -59,6 +62,7 @@ bool write_chapters(const std::filesystem::path& target) {
 }
 
 void clear_buffers() {
+    download::end_book_text();
     MainWindow& w = *main_window();
     w.remainder_buffer->clear();
     const int workers = static_cast<int>(worker_count.load());
@@ -118,7 +122,8 @@ void write_book_file() {
     } else {
         download::show_book_failed(row, Text(download::gbk::status_write_failed));
     }
-    if (download::advance_queue()) start_book_download();
+    // Asked to stop, the program is ending: no further book starts under the exit routines.
+    if (download::advance_queue() && !platform::threads::stop_requested()) start_book_download();
 }
 
 void write_book_file_thread() { write_book_file(); }

@@ -7,7 +7,11 @@
 //   with "Retry-After: 1" beyond that (the site's floor is 15 s): the time to the written file,
 //   which must be byte-identical to the file of the unlimited download, and the refusals.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +38,7 @@
 #include "platform/threads/workers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_home.h"
+#include "webaccess/http_request.h"
 
 namespace {
 
@@ -284,14 +289,194 @@ void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
 BENCHMARK(BM_PeakMemory4800Chapters10KB)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
+// --- heavy pages -------------------------------------------------------------------------------
+// Peak memory of books with heavy chapter pages (300 of 5 MB, over the chapter page bound; 300
+// and 1,500 of 500 KB, under it and past the book's text budget) and of one 60 MB page. They
+// come from a child process, so that the site's own copies stay out of the measured peak.
+// "/book/N-B/" lists N chapters; each chapter page is B bytes of family-A layout around GBK text.
+// "/page/B" is a plain GBK page of B bytes.
+
+std::string gbk_filler(std::size_t bytes) {
+    const std::string sentence =
+        "\xD5\xE2\xCA\xC7\xD2\xBB\xB6\xCE\xB2\xE2\xCA\xD4\xCE\xC4\xD7\xD6"
+        "\xA3\xAC\xD3\xC3\xC0\xB4\xB2\xE2\xC1\xBF\xC4\xDA\xB4\xE6\xA1\xA3";
+    std::string text;
+    text.reserve(bytes + sentence.size());
+    while (text.size() < bytes) text += sentence;
+    text.resize(bytes & ~std::size_t{1});  // whole two-byte characters
+    return text;
+}
+
+demo::HttpResponse heavy_answer(const demo::HttpRequest& request) {
+    demo::HttpResponse response;
+    response.delay_ms = latency_ms;
+    response.content_type = "text/html; charset=gbk";
+    int chapters = 0;
+    std::size_t bytes = 0;
+    char rest = 0;
+    if (std::sscanf(request.path.c_str(), "/page/%zu%c", &bytes, &rest) == 1) {
+        response.body = gbk_filler(bytes);
+        return response;
+    }
+    int chapter = 0;
+    if (std::sscanf(request.path.c_str(), "/book/%d-%zu/%d.htm%c", &chapters, &bytes, &chapter,
+                    &rest) == 4) {
+        const std::string head = "<html><div id=\"content\"><!--go-->";
+        const std::string tail = "<!--over--></div></html>";
+        const std::size_t text =
+            bytes > head.size() + tail.size() ? bytes - head.size() - tail.size() : 0;
+        response.body = head + gbk_filler(text) + tail;
+        response.body.resize(std::max(response.body.size(), bytes), ' ');
+        return response;
+    }
+    if (std::sscanf(request.path.c_str(), "/book/%d-%zu/", &chapters, &bytes) == 2) {
+        std::string page = "<html><body><ul class=\"chapterlist\">";
+        for (int n = 1; n <= chapters; ++n) {
+            page += "<li><a href=\"" + std::to_string(n) + ".html\" title=\"c\">\xB5\xDA" +
+                    std::to_string(n) + "\xD5\xC2</a></li>\n";
+        }
+        response.body = page + "</ul></body></html>";
+        return response;
+    }
+    response.status = 404;
+    return response;
+}
+
+// The heavy site in a child process, forked before any thread of ours starts; it dies with us.
+struct HeavySite {
+    pid_t pid = -1;
+    uint16_t port = 0;
+};
+HeavySite heavy_site;
+
+void start_heavy_site() {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    if (pid == 0) {
+        ::close(ends[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        demo::HttpServer server(heavy_answer);
+        const uint16_t port = server.start(0) ? server.port() : 0;
+        if (::write(ends[1], &port, sizeof port) != sizeof port || port == 0) ::_exit(1);
+        ::close(ends[1]);
+        for (;;) ::pause();
+    }
+    ::close(ends[1]);
+    uint16_t port = 0;
+    if (::read(ends[0], &port, sizeof port) == sizeof port) heavy_site = {pid, port};
+    ::close(ends[0]);
+    if (heavy_site.port == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+void stop_heavy_site() {
+    if (heavy_site.pid <= 0) return;
+    ::kill(heavy_site.pid, SIGKILL);
+    ::waitpid(heavy_site.pid, nullptr, 0);
+}
+
+void restart_peak() {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // restart the peak (VmHWM) from the current size
+}
+
+// The number in a "下载完成，缺失N章" status; 0 for a whole book.
+int missing_in(const Text& status) {
+    const std::size_t digit = status.find_first_of("0123456789");
+    return digit == Text::npos ? 0 : std::atoi(status.c_str() + digit);
+}
+
+// args: chapters, bytes of each chapter page.
+void BM_PeakMemoryHeavyChapters(benchmark::State& state) {
+    if (heavy_site.port == 0) {
+        state.SkipWithError("no heavy site");
+        return;
+    }
+    test_support::TempHome home;
+    test_support::ScopedEnv env;
+    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(heavy_site.port));
+    env.unset("no_proxy");
+    const int chapters = static_cast<int>(state.range(0));
+    const auto page_bytes = static_cast<std::size_t>(state.range(1));
+    const Text url = "http://read.inkpond.test/book/" + std::to_string(chapters) + "-" +
+                     std::to_string(page_bytes) + "/";
+    double peak_mib = 0, base_mib = 0;
+    DownloadRun run;
+    for (auto _ : state) {
+        restart_peak();
+        base_mib = proc_status_kib("VmRSS") / 1024.0;
+        run = download(url, "\xC4\xDA\xB4\xE6");
+        peak_mib = proc_status_kib("VmHWM") / 1024.0;
+        if (run.status.rfind(app::download::gbk::status_done, 0) != 0) {
+            state.SkipWithError("not written");
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    const fs::path file = home.desktop() / "\xE5\x86\x85\xE5\xAD\x98.txt";  // 内存.txt
+    std::error_code error;
+    state.counters["book_MB"] = chapters * static_cast<double>(page_bytes) / 1e6;
+    state.counters["file_MiB"] = static_cast<double>(fs::file_size(file, error)) / 1048576.0;
+    state.counters["missing"] = missing_in(run.status);
+    state.counters["rss_before_MiB"] = base_mib;
+    state.counters["rss_peak_MiB"] = peak_mib;
+    state.counters["peak_over_before_MiB"] = peak_mib - base_mib;
+    state.counters["seconds"] = run.seconds;
+}
+BENCHMARK(BM_PeakMemoryHeavyChapters)
+    ->Args({300, 5'000'000})
+    ->Args({300, 500'000})
+    ->Args({1500, 500'000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One 60 MB page through http_request_text: the body is not held twice on its way.
+void BM_PeakMemoryOnePage60MB(benchmark::State& state) {
+    if (heavy_site.port == 0) {
+        state.SkipWithError("no heavy site");
+        return;
+    }
+    test_support::ScopedEnv env;
+    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(heavy_site.port));
+    env.unset("no_proxy");
+    constexpr std::size_t page_bytes = 60'000'000;
+    double peak_mib = 0, base_mib = 0;
+    for (auto _ : state) {
+        restart_peak();
+        base_mib = proc_status_kib("VmRSS") / 1024.0;
+        const auto start = std::chrono::steady_clock::now();
+        const Text page = webaccess::http_request_text("http://read.inkpond.test/page/" +
+                                                       std::to_string(page_bytes));
+        const auto end = std::chrono::steady_clock::now();
+        peak_mib = proc_status_kib("VmHWM") / 1024.0;
+        if (page.size() != page_bytes) state.SkipWithError("page not whole");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["page_MiB"] = page_bytes / 1048576.0;
+    state.counters["peak_over_before_MiB"] = peak_mib - base_mib;
+}
+BENCHMARK(BM_PeakMemoryOnePage60MB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    start_heavy_site();  // before any thread starts
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::net::global_init();
-    platform::gui::Application application;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        platform::gui::Application application;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    stop_heavy_site();
     return 0;
 }

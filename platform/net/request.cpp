@@ -51,8 +51,18 @@ Slist header_list(std::string_view block, bool& ok) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<detail::Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->body.size() + bytes > transfer->max_body) return 0;  // fails the transfer
-    transfer->body.append(data, bytes);
+    std::string& body = transfer->body;
+    if (body.size() + bytes > transfer->max_body) return 0;  // fails the transfer
+    if (body.size() + bytes > body.capacity()) {
+        // Room for the announced length at once, else doubling; never beyond the limit, so that
+        // a body costs at most the limit while it arrives.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        std::size_t room = std::max(body.size() + bytes, 2 * body.capacity());
+        if (announced > 0) room = std::max(room, static_cast<std::size_t>(announced));
+        body.reserve(std::min(room, transfer->max_body));
+    }
+    body.append(data, bytes);
     return bytes;
 }
 
@@ -94,6 +104,10 @@ Request::Request(const Key&, std::unique_ptr<detail::Transfer> transfer)
 
 Request::~Request() = default;
 
+void Request::limit_body(std::size_t max_bytes) {
+    transfer_->body_limit = max_bytes;
+}
+
 bool Request::send(std::string_view header_block, std::string_view body) {
     detail::Transfer& t = *transfer_;
     if (t.sent) return false;
@@ -103,7 +117,7 @@ bool Request::send(std::string_view header_block, std::string_view body) {
         return false;
     }
     const TransferSettings settings = transfer_settings();
-    t.max_body = settings.max_body_bytes;
+    t.max_body = std::min(settings.max_body_bytes, t.body_limit.value_or(settings.max_body_bytes));
     CURL* h = t.easy.get();
 
     bool headers_ok = true;
@@ -205,6 +219,17 @@ std::size_t Request::read(char* buffer, std::size_t size) {
     std::memcpy(buffer, t.body.data() + t.read_at, n);
     t.read_at += n;
     return n;
+}
+
+std::string Request::take_body() {
+    detail::Transfer& t = *transfer_;
+    std::string rest;
+    if (t.answered && t.read_at < t.body.size()) {
+        rest = t.read_at == 0 ? std::move(t.body) : t.body.substr(t.read_at);
+    }
+    t.body = std::string();
+    t.read_at = 0;
+    return rest;
 }
 
 std::optional<std::string> Request::raw_headers() const {

@@ -25,6 +25,10 @@ class Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
+    // A body (or header block) larger than max_bytes fails the request; the transport's own
+    // limit applies when it is the smaller one. Before send.
+    void limit_body(std::size_t max_bytes);
+
     // Sends the request line, the header block's lines (CR LF separated) in their order, and
     // the body, and receives the whole answer, following redirects unless told not to. A POST
     // always carries its body (possibly empty); other verbs carry one when it is not empty.
@@ -34,6 +38,8 @@ class Request {
 
     // Copies the next body bytes into buffer; 0 at the end (and for a failed request).
     std::size_t read(char* buffer, std::size_t size);
+    // Hands over the body bytes not read yet without copying them; read() gives nothing after.
+    std::string take_body();
 
     // The final response's status line and header lines, each ending in CR LF, with the empty
     // line that ends them; std::nullopt when no answer arrived.

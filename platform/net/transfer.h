@@ -31,6 +31,7 @@ struct Transfer {
     std::size_t read_at = 0;
     std::string headers;
     std::size_t max_body = 0;
+    std::optional<std::size_t> body_limit;  // the request's own, when it has one
     // Stall watch: the bytes moved so far and when that count last grew.
     std::chrono::milliseconds stall_limit{0};
     curl_off_t moved = 0;

@@ -187,6 +187,45 @@ TEST_F(BookFileWriterTest, TitleLongerThanTheNameLimitIsWritten) {
     EXPECT_EQ(read(target), "text");
 }
 
+// What a failing fsync or close means for the book: before the rename the earlier file stays and
+// the commit fails; a close that fails after the rename (a network file system reporting late)
+// leaves the new book in place, so the commit succeeded.
+TEST_F(BookFileWriterTest, FailingSyncOrCloseAfterTheWrites) {
+    const FileCall failing = [](int fd) {
+        ::close(fd);  // the descriptor is gone even when close reports an error
+        errno = EIO;
+        return -1;
+    };
+    struct Case {
+        bool sync_fails;
+        bool close_fails;
+        bool committed;
+        std::string content;
+    };
+    const Case cases[] = {
+        {true, false, false, "earlier"},
+        {false, true, true, "new book"},
+        {true, true, false, "earlier"},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = folder_ / "book.txt";
+        put(target, "earlier");
+        set_book_file_sync_for_tests(c.sync_fails ? failing : FileCall());
+        set_book_file_close_for_tests(c.close_fails ? failing : FileCall());
+        bool committed = false;
+        {
+            BookFileWriter writer(target);
+            EXPECT_TRUE(writer.write("new book"));
+            committed = writer.commit();
+        }
+        set_book_file_sync_for_tests({});
+        set_book_file_close_for_tests({});
+        EXPECT_EQ(committed, c.committed) << c.sync_fails << c.close_fails;
+        EXPECT_EQ(read(target), c.content) << c.sync_fails << c.close_fails;
+        EXPECT_EQ(entries(), 1);
+    }
+}
+
 // Leftovers of a killed run go; a file another running instance is writing, and every file
 // that is not the writer's own, stay.
 TEST_F(BookFileWriterTest, StalePartsAreRemovedAndNothingElse) {

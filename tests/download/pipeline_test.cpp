@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "app/download/book_file.h"
 #include "app/download/book_status.h"
 #include "app/download/bookshelf.h"
 #include "app/download/chapter_workers.h"
@@ -435,6 +436,52 @@ TEST_F(PipelineTest, TerminationWhileWritingEndsTheProgramAndKeepsTheEarlierFile
     EXPECT_EQ(exit_routine_runs, 1);
     EXPECT_EQ(read_file(desktop_file(book)), "earlier");
     EXPECT_EQ(entries(home().desktop()), 1);
+}
+
+// The end of the program waits a second for the workers; a writer still inside fsync then (a
+// large book on a slow disk) goes on after the exit routines have run. What it still reaches
+// (the chapter buffers, the plan, the titles and addresses) is left to it: it empties every
+// buffer it used, its book is whole, and it starts no further book.
+std::atomic<bool> exit_routines_done{false};
+void note_exit_routines_done() {
+    // Relaxed: as in the program, nothing orders the exit routines before the late writer's
+    // next steps, so ThreadSanitizer sees whatever the two share.
+    exit_routines_done.store(true, std::memory_order_relaxed);
+}
+
+TEST_F(PipelineTest, WriterStillSyncingAtTheEndKeepsWhatItReaches) {
+    std::atomic<int> exit_code{-1};
+    std::atomic<bool> syncing{false};
+    exit_routines_done = false;
+    gui::reset_program_end_for_tests();
+    gui::set_exit_function([&exit_code](int code) { exit_code = code; });
+    gui::register_exit_routine(free_globals);
+    gui::register_exit_routine(note_exit_routines_done);
+    set_book_file_sync_for_tests([&syncing](int fd) {
+        syncing = true;
+        while (!exit_routines_done.load(std::memory_order_relaxed)) std::this_thread::yield();
+        return ::fsync(fd);
+    });
+    const demo::Book& book = demo().book(featured::a_30);  // share workers 1 to 5
+    const demo::Book& next = demo().book(featured::b_10);
+    std::vector<std::shared_ptr<gui::DataList>> buffers;
+    for (int w = 1; w <= 5; ++w) buffers.push_back(gui::control<gui::DataList>(chapter_buffers[w]));
+    queue_book(book);
+    queue_book(next);
+    const bool in_sync = run_until([&] { return syncing.load(); });
+    if (in_sync) gui::end_program(0);  // on the GUI thread, as the close button does
+    exit_routines_done = true;         // lets the writer go on should the end not have come
+    const bool idle = run_until_idle();
+    set_book_file_sync_for_tests({});
+    gui::set_exit_function({});
+    gui::reset_program_end_for_tests();
+    ASSERT_TRUE(in_sync);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(exit_code, 0);
+    for (const auto& buffer : buffers) EXPECT_EQ(buffer->count(), 0);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+    EXPECT_EQ(first_change(2, preparing), -1);
+    EXPECT_FALSE(fs::exists(desktop_file(next)));
 }
 
 TEST_F(PipelineTest, FolderChosenDuringADownloadAppliesToTheNextBook) {

@@ -201,6 +201,30 @@ TEST_F(HttpRequestTest, ZeroByteEndsTextButNotBytes) {
     EXPECT_EQ(http_request_bytes(server.base_url() + "/"), body);
 }
 
+// A caller's own body limit: a larger page is a failed fetch, as text and as bytes; without
+// the option the transport's limit applies.
+TEST_F(HttpRequestTest, MaxBodyOptionRefusesLargerPages) {
+    struct Case {
+        std::optional<std::size_t> max_body;
+        std::size_t size;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {1000, 1000, true},
+        {1000, 1001, false},
+        {std::nullopt, 1001, true},
+    };
+    for (const Case& c : cases) {
+        const std::string body(c.size, 'p');
+        RawServer server([&](const std::string&) { return page(body); });
+        HttpRequestOptions text_options = for_url(server.base_url() + "/");
+        text_options.max_body = c.max_body;
+        HttpRequestOptions bytes_options = text_options;
+        EXPECT_EQ(http_request_text(text_options), c.delivered ? body : "") << c.size;
+        EXPECT_EQ(http_request_bytes(bytes_options), c.delivered ? body : "") << c.size;
+    }
+}
+
 TEST_F(HttpRequestTest, UnreachableHostGivesEmptyResultsAndPlaceholders) {
     const std::string url = "http://127.0.0.1:" + std::to_string(net_test::closed_port()) + "/";
     EXPECT_EQ(http_request_text(url), "");

@@ -341,6 +341,58 @@ TEST_F(TransportTest, BodyLargerThanTheCapFails) {
     }
 }
 
+// A request may set its own, lower limit; the smaller of the two decides, whether the answer
+// announces its length or not.
+TEST_F(TransportTest, RequestsOwnBodyLimit) {
+    struct Case {
+        std::size_t transport;
+        std::size_t request;
+        std::size_t size;
+        bool ok;
+    };
+    const Case cases[] = {
+        {std::size_t{64} << 20, 1000, 1000, true},
+        {std::size_t{64} << 20, 1000, 1001, false},
+        {1000, 5000, 1001, false},  // a request cannot raise the transport's limit
+        {1000, 5000, 1000, true},
+    };
+    for (const Case& c : cases) {
+        TransferSettings settings;
+        settings.max_body_bytes = c.transport;
+        set_transfer_settings(settings);
+        const std::string body(c.size, 'x');
+        for (const std::string& response : {http_response(200, "", body), chunked(body)}) {
+            RawServer server([&](const std::string&) { return Reply{response}; });
+            auto request = Session("Agent/1").open_request("127.0.0.1", server.port(), "GET", "/",
+                                                           plain_flags);
+            ASSERT_TRUE(request);
+            request->limit_body(c.request);
+            EXPECT_EQ(request->send("", ""), c.ok) << c.transport << " " << c.request;
+            EXPECT_EQ(request->take_body(), c.ok ? body : "") << c.transport << " " << c.request;
+        }
+    }
+}
+
+// The body handed over whole: what was not read yet, once; nothing for a failed request.
+TEST_F(TransportTest, TakeBodyHandsOverWhatIsLeftOnce) {
+    RawServer server([](const std::string&) { return answer("0123456789"); });
+    auto request =
+        Session("Agent/1").open_request("127.0.0.1", server.port(), "GET", "/", plain_flags);
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(request->send("", ""));
+    char two[2];
+    ASSERT_EQ(request->read(two, sizeof two), 2u);
+    EXPECT_EQ(request->take_body(), "23456789");
+    EXPECT_EQ(request->read(two, sizeof two), 0u);
+    EXPECT_EQ(request->take_body(), "");
+
+    auto failed = Session("Agent/1").open_request("127.0.0.1", net_test::closed_port(), "GET", "/",
+                                                  plain_flags);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->send("", ""));
+    EXPECT_EQ(failed->take_body(), "");
+}
+
 TEST_F(TransportTest, StopRequestAbortsTheWorkersTransfer) {
     RawServer server([](const std::string&) { return Reply{"", true}; });
     std::atomic<int> result{-1};
