@@ -2,10 +2,13 @@
 // benchmarks that want the server in another process.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +41,10 @@ const char* usage =
     "                      never answer\n"
     "  --gif-covers M      every cover as a GIF: oversized (38 bytes declaring 5600 x 5600)\n"
     "                      or normal (the book's own cover)\n"
+    "  --chapter-rate-limit N   answer at most N chapter pages a second; beyond that 429\n"
+    "                      with \"Retry-After: 1\" and a short page of the site's own\n"
+    "  --stray-utf8        GBK pages name \"utf-8\" in their head (a statistics script) and\n"
+    "                      in a cookie (\"enc=utf-8\"), as many real GBK sites do\n"
     "  --list              print the catalogue (id, site, chapters, encoding, genre, book URL,\n"
     "                      cover URL, title, author) as tab-separated lines and exit\n"
     "  --help              show this text\n"
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
   bool list = false;
   int hostile_hits = 0;
   std::string gif_covers;
+  int chapter_rate_limit = 0;
+  bool stray_utf8 = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](double& out) {
@@ -150,6 +159,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo_sites_server: --gif-covers wants oversized or normal\n");
         return 2;
       }
+    } else if (arg == "--chapter-rate-limit") {
+      value(v);
+      chapter_rate_limit = static_cast<int>(v);
+    } else if (arg == "--stray-utf8") {
+      stray_utf8 = true;
     } else if (arg == "--list") {
       list = true;
     } else {
@@ -180,6 +194,9 @@ int main(int argc, char** argv) {
 
   demo::DemoSites sites(config);
   for (const auto& [url, fault] : faults) sites.set_fault(url, fault);
+  // Scripted answers, for trying by hand what real and hostile sites make of the program. Each
+  // stage sees the answer of the stages before it.
+  std::vector<demo::DemoSites::Script> stages;
   if (hostile_hits > 0 || !gif_covers.empty()) {
     // Hostile answers, for measuring by hand what a page can cost the program.
     const std::string hostile_page =
@@ -189,7 +206,7 @@ int main(int argc, char** argv) {
       for (const demo::Book& b : sites.catalogue().books()) cover_books[b.cover_url()] = b.id;
     const bool oversized = gif_covers == "oversized";
     const uint64_t seed = config.seed;
-    sites.set_script([=](const demo::HttpRequest& req, demo::HttpResponse answer) {
+    stages.push_back([=](const demo::HttpRequest& req, demo::HttpResponse answer) {
       const bool genre_page = req.path == "/cse/search" && req.query.rfind("q=&", 0) == 0;
       if (hostile_hits > 0 && genre_page) answer.body = hostile_page;
       if (req.host == "img.hostile.test") answer.delay_ms = 24 * 3600 * 1000;  // never answers
@@ -199,6 +216,52 @@ int main(int argc, char** argv) {
         answer.body =
             oversized ? demo::oversized_gif(5600, 5600) : demo::cover_gif(seed, book->second);
       }
+      return answer;
+    });
+  }
+  if (chapter_rate_limit > 0) {
+    // Fixed one-second windows of chapter answers, as simple limiters count.
+    struct Window {
+      std::mutex lock;  // guards start, answered
+      std::chrono::steady_clock::time_point start;
+      int answered = 0;
+    };
+    auto window = std::make_shared<Window>();
+    stages.push_back([=](const demo::HttpRequest& req, demo::HttpResponse answer) {
+      const bool chapter = req.host.rfind("img.", 0) != 0 && req.path.size() > 5 &&
+                           req.path.compare(req.path.size() - 5, 5, ".html") == 0;
+      if (!chapter) return answer;
+      {
+        std::lock_guard<std::mutex> lock(window->lock);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - window->start >= std::chrono::seconds(1)) {
+          window->start = now;
+          window->answered = 0;
+        }
+        if (++window->answered <= chapter_rate_limit) return answer;
+      }
+      answer.status = 429;
+      answer.extra_headers = {"Retry-After: 1"};
+      answer.content_type = "text/html";
+      answer.body = "<html><body>Too Many Requests</body></html>";
+      return answer;
+    });
+  }
+  if (stray_utf8) {
+    stages.push_back([](const demo::HttpRequest&, demo::HttpResponse answer) {
+      const bool gbk_page = answer.content_type.find("charset=gbk") != std::string::npos;
+      const size_t head = answer.body.find("<head>");
+      if (!gbk_page || head == std::string::npos) return answer;
+      answer.body.insert(head + 6,
+                         "<script type=\"text/javascript\" charset=\"utf-8\" "
+                         "src=\"http://stats.inkpond.test/count.js\"></script>");
+      answer.extra_headers.push_back("Set-Cookie: enc=utf-8; path=/");
+      return answer;
+    });
+  }
+  if (!stages.empty()) {
+    sites.set_script([stages](const demo::HttpRequest& req, demo::HttpResponse answer) {
+      for (const auto& stage : stages) answer = stage(req, std::move(answer));
       return answer;
     });
   }

@@ -4,6 +4,7 @@
 # download from there. Each book file is compared byte for byte with what the demo served.
 #
 #   drive_program.sh BUILD_DIR OUTPUT_DIR
+#   DEMO_SITES_FLAGS="--chapter-rate-limit 20 --stray-utf8" drive_program.sh ...   (by hand)
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -50,7 +51,8 @@ done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The demo sites as the program's proxy.
-"$server" --port 0 >"$out/demo-sites.log" 2>&1 &
+# shellcheck disable=SC2086  # the flags are words of their own
+"$server" --port 0 ${DEMO_SITES_FLAGS:-} >"$out/demo-sites.log" 2>&1 &
 pids+=($!)
 port=""
 for _ in $(seq 1 100); do
