@@ -2,13 +2,11 @@
 // benchmarks that want the server in another process.
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "demo/chapters.h"
 #include "demo/covers.h"
 #include "demo/demo_sites.h"
+#include "demo/rate_limit.h"
 
 namespace {
 
@@ -220,26 +219,11 @@ int main(int argc, char** argv) {
     });
   }
   if (chapter_rate_limit > 0) {
-    // Fixed one-second windows of chapter answers, as simple limiters count.
-    struct Window {
-      std::mutex lock;  // guards start, answered
-      std::chrono::steady_clock::time_point start;
-      int answered = 0;
-    };
-    auto window = std::make_shared<Window>();
+    auto limit = std::make_shared<demo::FixedWindowLimit>(chapter_rate_limit);
     stages.push_back([=](const demo::HttpRequest& req, demo::HttpResponse answer) {
       const bool chapter = req.host.rfind("img.", 0) != 0 && req.path.size() > 5 &&
-                           req.path.compare(req.path.size() - 5, 5, ".html") == 0;
-      if (!chapter) return answer;
-      {
-        std::lock_guard<std::mutex> lock(window->lock);
-        const auto now = std::chrono::steady_clock::now();
-        if (now - window->start >= std::chrono::seconds(1)) {
-          window->start = now;
-          window->answered = 0;
-        }
-        if (++window->answered <= chapter_rate_limit) return answer;
-      }
+                         req.path.compare(req.path.size() - 5, 5, ".html") == 0;
+      if (!chapter || limit->admit()) return answer;
       answer.status = 429;
       answer.extra_headers = {"Retry-After: 1"};
       answer.content_type = "text/html";

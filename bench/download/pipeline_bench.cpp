@@ -31,6 +31,7 @@
 #include "app/main_window_setup.h"
 #include "demo/demo_sites.h"
 #include "demo/http_server.h"
+#include "demo/rate_limit.h"
 #include "platform/gui/application.h"
 #include "platform/gui/image_group.h"
 #include "platform/net/runtime.h"
@@ -147,23 +148,11 @@ void BM_RateLimitedBook1500(benchmark::State& state) {
         return;
     }
 
-    // Fixed one-second windows of chapter answers, as simple limiters count.
     const std::string book_page = book.book_url().substr(7);
-    std::mutex window_lock;  // guards window, answered
-    std::chrono::steady_clock::time_point window;
-    int answered = 0;
+    demo::FixedWindowLimit limit(answers_per_second);
     std::atomic<long> refused{0};
     sites.set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
-        if (request.host + request.path == book_page) return answer;
-        {
-            std::lock_guard lock(window_lock);
-            const auto now = std::chrono::steady_clock::now();
-            if (now - window >= std::chrono::seconds(1)) {
-                window = now;
-                answered = 0;
-            }
-            if (++answered <= answers_per_second) return answer;
-        }
+        if (request.host + request.path == book_page || limit.admit()) return answer;
         ++refused;
         answer.status = 429;
         answer.extra_headers = {"Retry-After: 1"};

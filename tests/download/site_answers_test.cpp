@@ -19,6 +19,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "demo/chapters.h"
+#include "demo/rate_limit.h"
 #include "platform/text/codepage.h"
 #include "tests/download/pipeline_fixture.h"
 
@@ -201,21 +202,10 @@ TEST_P(RateLimitedSite, BookArrivesWhole) {
     constexpr int answers_per_second = 25;
     const demo::Book& book = demo().book(featured::a_50);
     const std::string book_page = without_scheme(book.book_url());
-    std::mutex window_lock;  // guards window, answered
-    std::chrono::steady_clock::time_point window;
-    int answered = 0;
+    demo::FixedWindowLimit limit(answers_per_second);
     std::atomic<int> refused{0};
     demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
-        if (address(request) == book_page) return answer;
-        {
-            std::lock_guard lock(window_lock);
-            const auto now = std::chrono::steady_clock::now();
-            if (now - window >= std::chrono::seconds(1)) {
-                window = now;
-                answered = 0;
-            }
-            if (++answered <= answers_per_second) return answer;
-        }
+        if (address(request) == book_page || limit.admit()) return answer;
         ++refused;
         answer.body = "<html><body>Too Many Requests</body></html>";
         switch (GetParam()) {
