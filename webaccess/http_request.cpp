@@ -1,7 +1,6 @@
 #include "webaccess/http_request.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "platform/net/request_flags.h"

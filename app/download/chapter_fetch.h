@@ -18,9 +18,8 @@ namespace app::download {
 // One answer: its body as http_request_text gives it, the status of the final answer (0 when
 // none arrived) and its Retry-After value.
 struct PageAnswer {
-    // A page that arrived with a success status; implicit, so that a fetcher may give the page
-    // alone.
-    PageAnswer(Text page = {}) : page(std::move(page)), status(200) {}
+    PageAnswer() = default;
+    // Never from a page alone: a page without its status must not pass for a success.
     PageAnswer(Text page, int status, Text retry_after = {})
         : page(std::move(page)), status(status), retry_after(std::move(retry_after)) {}
 

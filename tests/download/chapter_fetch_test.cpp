@@ -16,13 +16,14 @@ const Text good_page = "<!--go-->text<!--over-->";
 const Text empty_body_page = "<!--go--><p></p><!--over-->";
 
 // Answers the listed pages in turn, then the last one again.
+// Every answer arrives with a success status.
 struct ScriptedSite {
     std::vector<Text> answers;
     int calls = 0;
-    Text operator()(const Text&) {
+    PageAnswer operator()(const Text&) {
         const Text& answer = answers[std::min<std::size_t>(calls, answers.size() - 1)];
         ++calls;
-        return answer;
+        return {answer, 200};
     }
 };
 
@@ -64,7 +65,7 @@ TEST(FetchChapter, StopRequestEndsTheRetries) {
         result = fetch_chapter(SiteFamily::site_family_a, "u", [&](const Text&) {
             ++calls;
             platform::threads::request_stop(platform::threads::current_handle());
-            return Text();
+            return PageAnswer(Text(), 200);
         });
     });
     ASSERT_NE(handle, 0);
