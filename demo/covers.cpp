@@ -98,6 +98,30 @@ class GifCodes {
 };
 
 
+// A GIF whose one image fills its screen: the global colour table as given (`table_flags` says
+// its size), then the image's LZW code size and its data sub-blocks as given.
+std::string single_image_gif(int width, int height, unsigned char table_flags,
+                             const std::string& table, int lzw_code_size,
+                             const std::string& data_blocks) {
+  std::string out = "GIF89a";
+  put_le16(out, width);
+  put_le16(out, height);
+  out += static_cast<char>(table_flags);
+  out += '\0';
+  out += '\0';
+  out += table;
+  out += ',';
+  put_le16(out, 0);
+  put_le16(out, 0);
+  put_le16(out, width);
+  put_le16(out, height);
+  out += '\0';
+  out += static_cast<char>(lzw_code_size);
+  out += data_blocks;
+  out += ';';
+  return out;
+}
+
 }  // namespace
 
 std::string cover_jpeg(uint64_t seed, int book_id, int width, int height) {
@@ -184,49 +208,20 @@ std::string cover_gif(uint64_t seed, int book_id, int width, int height) {
     }
   }
   codes.put(end);
-  std::string out = "GIF89a";
-  put_le16(out, width);
-  put_le16(out, height);
-  out += static_cast<char>(0xF7);  // a global table of 256 colours
-  out += '\0';
-  out += '\0';
+  std::string table;
   for (int i = 0; i < 256; ++i) {
     const uint32_t c = i < static_cast<int>(colours.size()) ? colours[static_cast<size_t>(i)] : 0;
-    out += static_cast<char>((c >> 16) & 0xFF);
-    out += static_cast<char>((c >> 8) & 0xFF);
-    out += static_cast<char>(c & 0xFF);
+    table += static_cast<char>((c >> 16) & 0xFF);
+    table += static_cast<char>((c >> 8) & 0xFF);
+    table += static_cast<char>(c & 0xFF);
   }
-  out += ',';
-  put_le16(out, 0);
-  put_le16(out, 0);
-  put_le16(out, width);
-  put_le16(out, height);
-  out += '\0';
-  out += static_cast<char>(8);  // LZW code size
-  out += codes.finish();
-  out += ';';
-  return out;
+  return single_image_gif(width, height, 0xF7, table, 8, codes.finish());
 }
 
 std::string oversized_gif(int width, int height) {
-  std::string out = "GIF89a";
-  put_le16(out, width);
-  put_le16(out, height);
-  out += static_cast<char>(0x80);  // a global table of two colours
-  out += '\0';
-  out += '\0';
-  out += std::string("\0\0\0\xFF\xFF\xFF", 6);
-  out += ',';
-  put_le16(out, 0);
-  put_le16(out, 0);
-  put_le16(out, width);
-  put_le16(out, height);
-  out += '\0';
-  out += static_cast<char>(2);                     // LZW code size
-  out += std::string("\x05\x4C\x0A\0\0\0", 6);  // clear, two pixels, end, padding
-  out += '\0';
-  out += ';';
-  return out;
+  // Two colours; clear, two pixels, end and padding in one data block, then the terminator.
+  return single_image_gif(width, height, 0x80, std::string("\0\0\0\xFF\xFF\xFF", 6), 2,
+                          std::string("\x05\x4C\x0A\0\0\0\0", 7));
 }
 
 std::string broken_cover() { return "this is not an image, only some text that claims to be one\n"; }

@@ -37,6 +37,7 @@
 #include "platform/net/runtime.h"
 #include "platform/text/codepage.h"
 #include "platform/threads/workers.h"
+#include "tests/support/demo_proxy.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_home.h"
 #include "webaccess/http_request.h"
@@ -46,6 +47,12 @@ namespace {
 namespace fs = std::filesystem;
 using webaccess::Text;
 constexpr int latency_ms = 50;
+
+// The program's requests go to a site of the benchmark's own on this loopback port.
+void route_requests_to(test_support::ScopedEnv& env, uint16_t port) {
+    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(port));
+    env.unset("no_proxy");
+}
 
 bool is_final(const Text& status) {
     using namespace app::download::gbk;
@@ -91,16 +98,8 @@ DownloadRun download(const Text& book_url, const Text& title_gbk) {
 
 void BM_DownloadFeaturedBook(benchmark::State& state) {
     test_support::TempHome home;
-    demo::SiteConfig config;
-    config.latency_ms = latency_ms;
-    demo::DemoSites sites(config);
-    if (!sites.start(0)) {
-        state.SkipWithError("no loopback port");
-        return;
-    }
-    test_support::ScopedEnv env;
-    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(sites.port()));
-    env.unset("no_proxy");
+    test_support::DemoProxy demo({.latency_ms = latency_ms});
+    demo::DemoSites& sites = demo.sites();
     const demo::Book& book = *sites.catalogue().find(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const DownloadRun run = download(book.book_url(), book.title_gbk);
@@ -127,16 +126,8 @@ std::string read_file(const fs::path& path) {
 void BM_RateLimitedBook1500(benchmark::State& state) {
     constexpr int answers_per_second = 100;
     test_support::TempHome home;
-    demo::SiteConfig config;
-    config.latency_ms = latency_ms;
-    demo::DemoSites sites(config);
-    if (!sites.start(0)) {
-        state.SkipWithError("no loopback port");
-        return;
-    }
-    test_support::ScopedEnv env;
-    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(sites.port()));
-    env.unset("no_proxy");
+    test_support::DemoProxy demo({.latency_ms = latency_ms});
+    demo::DemoSites& sites = demo.sites();
     const demo::Book& book = *sites.catalogue().find(demo::featured::a_1500);
     const fs::path file = home.desktop() / (book.title + ".txt");
 
@@ -246,8 +237,7 @@ void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
         return;
     }
     test_support::ScopedEnv env;
-    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(server.port()));
-    env.unset("no_proxy");
+    route_requests_to(env, server.port());
     const Text title = "\xC4\xDA\xB4\xE6";
     double peak_mib = 0, base_mib = 0, seconds = 0;
     for (auto _ : state) {
@@ -391,8 +381,7 @@ void BM_PeakMemoryHeavyChapters(benchmark::State& state) {
     }
     test_support::TempHome home;
     test_support::ScopedEnv env;
-    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(heavy_site.port));
-    env.unset("no_proxy");
+    route_requests_to(env, heavy_site.port);
     const int chapters = static_cast<int>(state.range(0));
     const auto page_bytes = static_cast<std::size_t>(state.range(1));
     const Text url = "http://read.inkpond.test/book/" + std::to_string(chapters) + "-" +
@@ -434,8 +423,7 @@ void BM_PeakMemoryOnePage60MB(benchmark::State& state) {
         return;
     }
     test_support::ScopedEnv env;
-    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(heavy_site.port));
-    env.unset("no_proxy");
+    route_requests_to(env, heavy_site.port);
     constexpr std::size_t page_bytes = 60'000'000;
     double peak_mib = 0, base_mib = 0;
     for (auto _ : state) {
