@@ -102,6 +102,12 @@ BENCHMARK_CAPTURE(
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, progressive_jpeg_2000_x4,
+    [] { return test_images::progressive_jpeg(2000, 2000); }, 4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
     BM_LoadHostileCover, baseline_jpeg_6320_x4,
     [] { return test_images::patterned_jpeg(6320, 6320); }, 4)
     ->Iterations(1)
