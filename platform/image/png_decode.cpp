@@ -121,7 +121,7 @@ bool run_read(std::string_view bytes, Reading& reading) {
                                 sizeof pixel_chunks / 5);
     png_set_chunk_malloc_max(png, max_kept_chunk_bytes);
     png_set_progressive_read_fn(png, &reading, on_info, on_row, nullptr);
-    // libpng only reads the bytes it is given.
+    // libpng never writes to the bytes it is given.
     png_process_data(png, info,
                      const_cast<png_bytep>(reinterpret_cast<const png_byte*>(bytes.data())),
                      bytes.size());
