@@ -1,13 +1,13 @@
 #include "platform/files/ini_profile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
+#include <cerrno>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -81,16 +81,59 @@ std::optional<KeyLine> key_of(std::string_view line) {
     return KeyLine{trim(trimmed.substr(0, equals)), trim(trimmed.substr(equals + 1))};
 }
 
-std::vector<std::string> read_lines(const fs::path& path, bool* found = nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    if (found != nullptr) *found = static_cast<bool>(in);
+enum class FileState { missing, read, unreadable };
+
+struct IniLines {
+    FileState state = FileState::missing;
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+};
+
+std::vector<std::string> split_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
     }
     return lines;
+}
+
+// At most ini_file_limit bytes of a regular file. The path is looked at before it is opened, so
+// that a FIFO or a device is never opened (opening a FIFO waits for a writer); what was opened
+// (O_NONBLOCK, should the entry have changed meanwhile) decides.
+IniLines read_lines(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {errno == ENOENT ? FileState::missing : FileState::unreadable, {}};
+    }
+    if (!S_ISREG(info.st_mode)) return {FileState::unreadable, {}};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {errno == ENOENT ? FileState::missing : FileState::unreadable, {}};
+    std::string content;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              info.st_size <= static_cast<off_t>(ini_file_limit);
+    if (ok) {
+        // One byte past the limit tells a file that grew since the fstat.
+        content.resize(ini_file_limit + 1);
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const auto n = ::read(fd, content.data() + got, content.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        ok = ok && got <= ini_file_limit;
+        content.resize(got);
+    }
+    ::close(fd);
+    if (!ok) return {FileState::unreadable, {}};
+    return {FileState::read, split_lines(content)};
 }
 
 std::string cut_to_limit(std::string_view value) {
@@ -112,7 +155,8 @@ bool write_atomically(const fs::path& path, const std::string& content) {
     const auto temp =
         path.parent_path() / (path.filename().string() + ".tmp." + std::to_string(getpid()) + "." +
                               std::to_string(++temp_counter));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // O_EXCL: whatever already has the temporary name (a FIFO would block the open) is left.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::size_t written = 0;
     bool ok = true;
@@ -140,7 +184,7 @@ bool write_atomically(const fs::path& path, const std::string& content) {
 std::string read_ini(std::string_view gbk_file, std::string_view section, std::string_view key) {
     if (gbk_file.empty()) return {};
     bool in_section = false;
-    for (const auto& line : read_lines(native_path(gbk_file))) {
+    for (const auto& line : read_lines(native_path(gbk_file)).lines) {
         if (auto name = section_of(line)) {
             in_section = same_name(*name, trim(section));
             continue;
@@ -171,7 +215,10 @@ bool write_ini(std::string_view gbk_file, std::string_view section, std::string_
     const std::string entry = std::string(key_name) + "=" + std::string(value);
 
     std::lock_guard lock(ini_write_lock);
-    auto lines = read_lines(path);
+    auto [state, lines] = read_lines(path);
+    // Replaced only when it is a profile: the rename would not write into a device or a FIFO,
+    // but it would put a file in the place of what the user put there.
+    if (state == FileState::unreadable) return false;
     bool in_section = false;
     bool section_found = false;
     bool done = false;
@@ -202,6 +249,7 @@ bool write_ini(std::string_view gbk_file, std::string_view section, std::string_
     }
     std::string content;
     for (const auto& line : lines) content += line + "\r\n";
+    if (content.size() > ini_file_limit) return false;  // it could not be read back
     return write_atomically(path, content);
 }
 

@@ -9,13 +9,20 @@ namespace platform::files {
 
 inline constexpr std::size_t ini_value_limit = 10239;  // bytes
 
+// The largest profile read: settings files hold a few lines. A path that is not a regular file
+// (directly or through a symbolic link), or one larger than this, is unreadable: it reads as a
+// missing file and is never written.
+inline constexpr std::size_t ini_file_limit = 64 * 1024;  // bytes
+
 // The value, at most ini_value_limit bytes (cut on a character boundary); the empty text when
-// the file, the section or the key is missing.
+// the file, the section or the key is missing, or the file is unreadable. Never blocks: a FIFO
+// or a device is not opened.
 std::string read_ini(std::string_view gbk_file, std::string_view section, std::string_view key);
 // Writes or replaces the key, creating the file and the section when missing. The file is
 // replaced atomically (temporary file, then rename), so a reader sees the old or the new file.
-// False when the file cannot be written, or a name or the value holds a line break (or the key
-// an "=", the section a "]").
+// False when the file cannot be written, is unreadable (it is then left as it is) or would grow
+// past ini_file_limit, or a name or the value holds a line break (or the key an "=", the
+// section a "]").
 bool write_ini(std::string_view gbk_file, std::string_view section, std::string_view key,
                std::string_view value);
 

@@ -35,7 +35,8 @@ struct Size {
 inline constexpr long long max_pixels = 40'000'000;
 
 // BMP, GIF and ICO have no streamed decoder here: they are decoded whole, so above this many
-// declared pixels they are refused unread. Real covers stay under 1,000 x 1,500; this is
+// declared pixels they are refused unread. So are progressive JPEGs, which libjpeg holds whole
+// (as coefficients) however small they are decoded. Real covers stay under 1,000 x 1,500; this is
 // 2,000 x 2,000, room for a cover scanned at twice that, while one whole decode holds at most
 // 16 MB (4 bytes a pixel), and the few covers decoded at once stay within tens of MB.
 inline constexpr long long max_whole_decode_pixels = 4'000'000;

@@ -77,7 +77,10 @@ bool run_decompress(const unsigned char* data, unsigned long size, RowSink& sink
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     const long long pixels =
         static_cast<long long>(info.image_width) * static_cast<long long>(info.image_height);
-    if (pixels <= 0 || pixels > max_pixels) {
+    // A progressive (or otherwise multi-scan) JPEG keeps the coefficients of its whole picture,
+    // 2 bytes a sample whatever the output scale, so it is held to the whole-decode bound.
+    const long long most = jpeg_has_multiple_scans(&info) ? max_whole_decode_pixels : max_pixels;
+    if (pixels <= 0 || pixels > most) {
         jpeg_destroy_decompress(&info);
         return false;
     }

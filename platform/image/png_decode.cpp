@@ -1,28 +1,32 @@
-// PNG through libpng's row interface, a row (or, for an interlaced image, a pass's row) at a
-// time. libpng reports fatal errors by longjmp to the setjmp below; nothing with a destructor
-// lives in that frame (the row buffer is owned outside it).
+// PNG through libpng's progressive reader, given the whole file at once: it hands over a row (or,
+// for an interlaced image, a pass's row) at a time, and allocates no chunk before the chunk's
+// bytes are there, so a length that the file does not hold costs nothing. Reading ends at the
+// last row: image data after it is never inflated. libpng reports fatal errors by longjmp to the
+// setjmp below; nothing with a destructor lives in that frame.
 #include <png.h>
 
 #include <csetjmp>
-#include <cstring>
 
 #include "platform/image/row_sink.h"
 
 namespace platform::image {
 namespace {
 
-struct Source {
-    const unsigned char* data;
-    std::size_t size;
-    std::size_t offset;
-};
+// What one kept ancillary chunk (an ICC profile) may inflate to. Text, Exif and the other chunks
+// that do not change the pixels are skipped unread (their CRC checked), whatever their number.
+constexpr png_alloc_size_t max_kept_chunk_bytes = 1 << 20;
 
-void read_source(png_structp png, png_bytep out, png_size_t length) {
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
-    if (length > source->size - source->offset) png_error(png, "truncated");
-    std::memcpy(out, source->data + source->offset, length);
-    source->offset += length;
-}
+// The chunks that change how the pixels come out; besides the critical ones, only these are read.
+constexpr png_byte pixel_chunks[] = {'g', 'A', 'M', 'A', '\0', 'c', 'H', 'R', 'M', '\0',
+                                     's', 'R', 'G', 'B', '\0', 'i', 'C', 'C', 'P', '\0'};
+
+struct Reading {
+    RowSink* sink;
+    png_uint_32 width;
+    bool interlaced;
+    png_uint_32 rows_left;  // rows of all passes still to come
+    bool complete;          // every row handed over
+};
 
 [[noreturn]] void on_error(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
@@ -50,8 +54,57 @@ void request_bgra(png_structp png, png_infop info) {
     png_read_update_info(png, info);
 }
 
-// Feeds the sink; false on any libpng error. Kept free of objects with destructors.
-bool run_read(Source& source, RowSink& sink, std::vector<std::uint8_t>& row) {
+// Rows of all passes: without libpng's interlace handling each pass comes as a small image of
+// its own, whose pixels the sink places; no pass needs the others kept.
+png_uint_32 rows_to_come(png_uint_32 width, png_uint_32 height, bool interlaced) {
+    if (!interlaced) return height;
+    png_uint_32 rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (PNG_PASS_COLS(width, pass) != 0) rows += PNG_PASS_ROWS(height, pass);
+    }
+    return rows;
+}
+
+// After the header chunks: the size is checked and the sink told; an error refuses the image.
+void on_info(png_structp png, png_infop info) {
+    auto* reading = static_cast<Reading*>(png_get_progressive_ptr(png));
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
+    if (pixels <= 0 || pixels > max_pixels) png_error(png, "too large");
+    request_bgra(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4 ||
+        !reading->sink->begin({static_cast<int>(width), static_cast<int>(height)},
+                              PixelFormat::bgra32)) {
+        png_error(png, "refused");
+    }
+    reading->width = width;
+    reading->interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+    reading->rows_left = rows_to_come(width, height, reading->interlaced);
+}
+
+void on_row(png_structp png, png_bytep row, png_uint_32 row_number, int pass) {
+    auto* reading = static_cast<Reading*>(png_get_progressive_ptr(png));
+    if (row == nullptr || reading->rows_left == 0) return;
+    if (reading->interlaced) {
+        reading->sink->row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(row_number, pass)),
+                           static_cast<int>(PNG_PASS_START_COL(pass)),
+                           1 << PNG_PASS_COL_SHIFT(pass), row,
+                           static_cast<int>(PNG_PASS_COLS(reading->width, pass)));
+    } else {
+        reading->sink->row(static_cast<int>(row_number), 0, 1, row,
+                           static_cast<int>(reading->width));
+    }
+    if (--reading->rows_left == 0) {
+        // Whatever follows the last row (image data or chunks) is not read.
+        reading->complete = true;
+        png_error(png, "done");
+    }
+}
+
+// Feeds the sink; false on any libpng error before the last row. Kept free of objects with
+// destructors.
+bool run_read(std::string_view bytes, Reading& reading) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -61,55 +114,26 @@ bool run_read(Source& source, RowSink& sink, std::vector<std::uint8_t>& row) {
     }
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return reading.complete;
     }
-    png_set_read_fn(png, &source, read_source);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
-    if (pixels <= 0 || pixels > max_pixels) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    request_bgra(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4 ||
-        !sink.begin({static_cast<int>(width), static_cast<int>(height)}, PixelFormat::bgra32)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    row.resize(static_cast<std::size_t>(width) * 4);
-    if (png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7) {
-        // Without libpng's interlace handling each pass comes as a small image of its own,
-        // whose pixels the sink places; no pass needs the others kept.
-        for (int pass = 0; pass < 7; ++pass) {
-            const png_uint_32 columns = PNG_PASS_COLS(width, pass);
-            const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
-            if (columns == 0 || rows == 0) continue;
-            for (png_uint_32 r = 0; r < rows; ++r) {
-                png_read_row(png, row.data(), nullptr);
-                sink.row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)),
-                         static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass),
-                         row.data(), static_cast<int>(columns));
-            }
-        }
-    } else {
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, row.data(), nullptr);
-            sink.row(static_cast<int>(y), 0, 1, row.data(), static_cast<int>(width));
-        }
-    }
-    // The chunks after the pixels are not read: a picture whose rows all decoded is shown.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, pixel_chunks,
+                                sizeof pixel_chunks / 5);
+    png_set_chunk_malloc_max(png, max_kept_chunk_bytes);
+    png_set_progressive_read_fn(png, &reading, on_info, on_row, nullptr);
+    // libpng never writes to the bytes it is given.
+    png_process_data(png, info,
+                     const_cast<png_bytep>(reinterpret_cast<const png_byte*>(bytes.data())),
+                     bytes.size());
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    return reading.complete;
 }
 
 }  // namespace
 
 bool read_png(std::string_view bytes, RowSink& sink) {
-    Source source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
-    std::vector<std::uint8_t> row;
-    return run_read(source, sink, row);
+    Reading reading{&sink, 0, false, 0, false};
+    return run_read(bytes, reading);
 }
 
 }  // namespace platform::image

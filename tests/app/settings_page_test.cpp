@@ -1,4 +1,8 @@
 // The settings page: the stored download folder, the desktop default and the folder chooser.
+#include "app/settings/settings_page.h"
+
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +16,6 @@
 #include "app/main_window_setup.h"
 #include "app/search/navigation.h"
 #include "app/settings/download_folder.h"
-#include "app/settings/settings_page.h"
 #include "platform/files/ini_profile.h"
 #include "platform/files/paths.h"
 #include "platform/gui/dialogs.h"
@@ -28,7 +31,7 @@ namespace gui = platform::gui;
 using app::gbk;
 
 class SettingsPageTest : public app_test::GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         window_ = &app::build_main_window_for_tests();
@@ -46,14 +49,16 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     // What the desktop folder is for this HOME: the program's text, ending in a separator.
-    std::string desktop_text() const { return platform::files::program_path(home().desktop()) + "/"; }
+    std::string desktop_text() const {
+        return platform::files::program_path(home().desktop()) + "/";
+    }
 
     void choose(const std::string& answer) {
         gui::answer_folder_choosers({answer});
         app::handle_browse_folder_press();
     }
 
-private:
+  private:
     app::MainWindow* window_ = nullptr;
 };
 
@@ -139,7 +144,15 @@ TEST_F(SettingsPageTest, TheBookFileNameIsTheFolderASlashAndTheTitle) {
 // A settings file that cannot be written. The tests run as root, for whom permissions stop
 // nothing: the faults are ones that hold for everybody.
 
-enum class IniFault { ini_path_is_a_folder, cache_folder_is_a_file };
+// Besides those, settings files that are no small regular file: reading one would block (a FIFO)
+// or never end (a device), so they are neither read nor replaced.
+enum class IniFault {
+    ini_path_is_a_folder,
+    cache_folder_is_a_file,
+    ini_path_is_a_fifo,
+    ini_path_links_to_dev_zero,
+    ini_file_too_large
+};
 
 struct IniFaultCase {
     const char* name;
@@ -148,7 +161,7 @@ struct IniFaultCase {
 
 class UnsavedSettingsTest : public SettingsPageTest,
                             public ::testing::WithParamInterface<IniFaultCase> {
-protected:
+  protected:
     void SetUp() override {
         SettingsPageTest::SetUp();
         const fs::path cache = ini_on_disk().parent_path();
@@ -160,7 +173,18 @@ protected:
                 fs::remove_all(cache);
                 std::ofstream(cache) << "the user's file";
                 break;
+            case IniFault::ini_path_is_a_fifo:
+                ASSERT_EQ(::mkfifo(ini_on_disk().c_str(), 0600), 0);
+                break;
+            case IniFault::ini_path_links_to_dev_zero:
+                fs::create_symlink("/dev/zero", ini_on_disk());
+                break;
+            case IniFault::ini_file_too_large:
+                std::ofstream(ini_on_disk(), std::ios::binary)
+                    << std::string(platform::files::ini_file_limit + 1, ';');
+                break;
         }
+        EXPECT_EQ(app::download_folder(), desktop_text());
         ASSERT_FALSE(platform::files::write_ini(app::settings_file_path(), app::settings_section(),
                                                 app::settings_folder_key(), "/probe"));
     }
@@ -171,12 +195,23 @@ protected:
             case IniFault::ini_path_is_a_folder:
                 EXPECT_TRUE(fs::is_directory(ini_on_disk()));
                 EXPECT_TRUE(fs::is_empty(ini_on_disk()));
-                EXPECT_EQ(std::distance(fs::directory_iterator(cache), {}), 1);
                 break;
             case IniFault::cache_folder_is_a_file:
                 EXPECT_TRUE(fs::is_regular_file(cache));
                 EXPECT_EQ(fs::file_size(cache), std::string("the user's file").size());
                 break;
+            case IniFault::ini_path_is_a_fifo:
+                EXPECT_TRUE(fs::is_fifo(ini_on_disk()));
+                break;
+            case IniFault::ini_path_links_to_dev_zero:
+                EXPECT_EQ(fs::read_symlink(ini_on_disk()), "/dev/zero");
+                break;
+            case IniFault::ini_file_too_large:
+                EXPECT_EQ(fs::file_size(ini_on_disk()), platform::files::ini_file_limit + 1);
+                break;
+        }
+        if (GetParam().fault != IniFault::cache_folder_is_a_file) {
+            EXPECT_EQ(std::distance(fs::directory_iterator(cache), {}), 1);
         }
     }
     static std::string unsaved_message() {
@@ -238,7 +273,10 @@ TEST_P(UnsavedSettingsTest, AChosenFolderReceivesTheNextBook) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnsavedSettingsTest,
     ::testing::Values(IniFaultCase{"IniPathIsAFolder", IniFault::ini_path_is_a_folder},
-                      IniFaultCase{"CacheFolderIsAFile", IniFault::cache_folder_is_a_file}),
+                      IniFaultCase{"CacheFolderIsAFile", IniFault::cache_folder_is_a_file},
+                      IniFaultCase{"IniPathIsAFifo", IniFault::ini_path_is_a_fifo},
+                      IniFaultCase{"IniPathLinksToDevZero", IniFault::ini_path_links_to_dev_zero},
+                      IniFaultCase{"IniFileTooLarge", IniFault::ini_file_too_large}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Saved or not, a choice made in this run is the folder in use until the program ends.

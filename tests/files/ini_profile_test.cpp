@@ -1,5 +1,8 @@
 #include "platform/files/ini_profile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -109,4 +112,94 @@ TEST_F(IniProfile, WriteIsAtomicForConcurrentReaders) {
         if (entry.path() != files::native_path(file_)) ++leftovers;
     }
     EXPECT_EQ(leftovers, 0);  // no temporary file left behind
+}
+
+namespace {
+
+struct NotAProfile {
+    const char* name;
+    void (*make)(const std::filesystem::path& path, const std::string& valid_profile);
+};
+
+void PrintTo(const NotAProfile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class IniProfileNotAProfile : public IniProfile,
+                              public ::testing::WithParamInterface<NotAProfile> {};
+
+std::filesystem::file_status status_of(const std::filesystem::path& path) {
+    return std::filesystem::symlink_status(path);
+}
+
+}  // namespace
+
+// A settings path that holds no small regular file reads as no file, at once (a FIFO is not
+// opened, a device not read), and is not written: it is still there as it was.
+TEST_P(IniProfileNotAProfile, ReadsAsMissingAndIsLeftAlone) {
+    const auto path = files::native_path(file_);
+    const std::string profile = "[" + section_ + "]\r\n" + key_ + "=/books\r\n";
+    GetParam().make(path, profile);
+    const auto before = status_of(path);
+    const auto size_before =
+        before.type() == std::filesystem::file_type::regular ? std::filesystem::file_size(path) : 0;
+
+    EXPECT_EQ(files::read_ini(file_, section_, key_), "");
+    EXPECT_FALSE(files::write_ini(file_, section_, key_, "/elsewhere"));
+
+    const auto after = status_of(path);
+    EXPECT_EQ(after.type(), before.type());
+    if (after.type() == std::filesystem::file_type::regular) {
+        EXPECT_EQ(std::filesystem::file_size(path), size_before);
+    }
+    int leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+        if (entry.path() != path) ++leftovers;
+    }
+    EXPECT_EQ(leftovers, 0);  // no temporary file left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, IniProfileNotAProfile,
+    ::testing::Values(
+        NotAProfile{"fifo", [](const std::filesystem::path& path,
+                               const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        NotAProfile{"symlink_to_dev_zero",
+                    [](const std::filesystem::path& path, const std::string&) {
+                        std::filesystem::create_symlink("/dev/zero", path);
+                    }},
+        NotAProfile{"directory",
+                    [](const std::filesystem::path& path, const std::string&) {
+                        std::filesystem::create_directory(path);
+                    }},
+        // The key first, then comments up to one byte past the bound.
+        NotAProfile{"oversized_file",
+                    [](const std::filesystem::path& path, const std::string& profile) {
+                        std::string bytes = profile;
+                        while (bytes.size() <= files::ini_file_limit) bytes += "; padding\r\n";
+                        bytes.resize(files::ini_file_limit + 1);
+                        std::ofstream(path, std::ios::binary) << bytes;
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A symbolic link to a profile elsewhere is read through, and a profile of exactly the bound is
+// read whole.
+TEST_F(IniProfile, ReadsThroughSymlinksAndUpToTheBound) {
+    const auto path = files::native_path(file_);
+    const auto target = home() / "profile.ini";
+    std::string bytes = "[" + section_ + "]\r\n" + key_ + "=/books\r\n";
+    bytes += "; " + std::string(files::ini_file_limit - bytes.size() - 2, '-');
+    ASSERT_EQ(bytes.size(), files::ini_file_limit);
+    std::ofstream(target, std::ios::binary) << bytes;
+    std::filesystem::create_symlink(target, path);
+    EXPECT_EQ(files::read_ini(file_, section_, key_), "/books");
+}
+
+// A write that would make the file larger than a read takes is refused.
+TEST_F(IniProfile, RefusesToGrowPastTheBound) {
+    ASSERT_TRUE(
+        files::write_ini(file_, section_, "a", std::string(files::ini_file_limit / 2, 'a')));
+    EXPECT_FALSE(
+        files::write_ini(file_, section_, "b", std::string(files::ini_file_limit / 2, 'b')));
+    EXPECT_EQ(files::read_ini(file_, section_, "a").size(), files::ini_value_limit);
 }

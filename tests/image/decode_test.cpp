@@ -165,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"palette", {37, 23, PNG_COLOR_TYPE_PALETTE, 8}},
         PngCase{"palette_4_bit_transparent", {37, 23, PNG_COLOR_TYPE_PALETTE, 4, false, true}},
         PngCase{"rgba_interlaced", {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, true}},
+        PngCase{"rgb_linear_with_text", {37, 23, PNG_COLOR_TYPE_RGB, 8, false, false, true}},
+        PngCase{"rgba_interlaced_linear_with_text",
+                {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, true}},
         PngCase{"interlaced_smaller_than_a_pass", {3, 2, PNG_COLOR_TYPE_RGB, 8, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -208,5 +211,48 @@ TEST(Decode, RefusesImagesOverTheirPixelLimit) {
         // Just under: past the size check (it then fails on the missing pixels, or shows them).
         const std::string fits = with_claimed_size(source, 16, 16);
         EXPECT_TRUE(image::decode_scaled(fits, {110, 150}));
+    }
+}
+
+// Image data that runs on after the last row is not inflated: a 1 x 1 PNG whose data goes on
+// for 64 MB of zeros decodes, whether its file ends properly or breaks off in that data.
+TEST(Decode, PngReadingEndsWithTheLastRow) {
+    for (const bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "ended" : "broken off");
+        const std::string bytes = test_images::png_with_trailing_data(64 << 20, ended);
+        ASSERT_LT(bytes.size(), 128u << 10);
+        const auto whole = image::decode(bytes);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->width, 1);
+        EXPECT_EQ(whole->pixels, (std::vector<std::uint8_t>{0, 0, 0, 255}));  // opaque black
+        const auto scaled = image::decode_scaled(bytes, {2, 2});
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(scaled->pixels.size(), 2u * 2u * 4u);
+    }
+}
+
+// libjpeg holds a progressive JPEG whole, as coefficients, however small it is decoded: one is
+// refused above the whole-decode bound (2,000 x 2,000), a baseline one of the same size is not,
+// and one within the bound decodes as any JPEG does.
+TEST(Decode, ProgressiveJpegsAreHeldToTheWholeDecodeBound) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool decodes;
+    } cases[] = {
+        {"progressive 2100 x 2100", test_images::progressive_jpeg(2100, 2100), false},
+        {"progressive 2000 x 2000", test_images::progressive_jpeg(2000, 2000), true},
+        {"baseline 2100 x 2100", test_images::patterned_jpeg(2100, 2100), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(image::decode_scaled(c.bytes, {110, 150}).has_value(), c.decodes) << c.name;
+    }
+    const auto small = image::decode(test_images::progressive_jpeg(40, 24));
+    ASSERT_TRUE(small);
+    const auto baseline = image::decode(test_images::patterned_jpeg(40, 24));
+    ASSERT_TRUE(baseline);
+    ASSERT_EQ(small->pixels.size(), baseline->pixels.size());
+    for (std::size_t i = 0; i < small->pixels.size(); ++i) {
+        ASSERT_NEAR(small->pixels[i], baseline->pixels[i], 12) << i;
     }
 }

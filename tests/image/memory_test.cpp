@@ -161,3 +161,62 @@ TEST(OversizedCover, IsRefusedWithoutAllocatingItsPixels) {
     const long long grown = peak_resident_bytes() - resident_before;
     EXPECT_LE(grown, 32LL << 20) << grown << " bytes more resident at the peak";
 }
+
+namespace {
+
+struct CostlyPng {
+    const char* name;
+    std::string (*make)();
+    bool decodes;
+};
+
+void PrintTo(const CostlyPng& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CostlyPngMemory : public ::testing::TestWithParam<CostlyPng> {};
+
+}  // namespace
+
+// PNGs whose chunks besides the pixels would cost hundreds of MB: 40 compressed text chunks that
+// each inflate to 7.9 MB (316 MB in all, from a 320 KB file), and a text chunk that declares
+// 620 MB in a file of under 200 bytes. Their text is never inflated or kept, and no chunk is
+// allocated before its bytes are there: the cover costs about what its pixels cost.
+TEST_P(CostlyPngMemory, CostsAboutItsPixels) {
+    const CostlyPng& c = GetParam();
+    const std::string bytes = c.make();
+    const long long resident_before = std::max(resident_bytes(), peak_resident_bytes());
+    const auto decoded = platform::image::decode(bytes);
+    EXPECT_EQ(decoded.has_value(), c.decodes);
+    if (decoded) {
+        EXPECT_EQ(decoded->width, 8);
+    }
+    const long long grown = peak_resident_bytes() - resident_before;
+    EXPECT_LE(grown, 32LL << 20) << grown << " bytes more resident at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Covers, CostlyPngMemory,
+    ::testing::Values(
+        CostlyPng{"itxt_40_of_7_9MB",
+                  [] {
+                      return test_images::png_with_text_chunks(40, test_images::TextChunk::iTXt,
+                                                               7'900'000);
+                  },
+                  true},
+        CostlyPng{"ztxt_40_of_7_9MB",
+                  [] {
+                      return test_images::png_with_text_chunks(40, test_images::TextChunk::zTXt,
+                                                               7'900'000);
+                  },
+                  true},
+        // Not costly, but a chunk longer than any text libpng would keep: still decoded.
+        CostlyPng{"text_of_3MB",
+                  [] {
+                      return test_images::png_with_text_chunks(1, test_images::TextChunk::tEXt,
+                                                               3'000'000);
+                  },
+                  true},
+        CostlyPng{"text_declaring_620MB",
+                  [] { return test_images::png_declaring_text_of(620'000'000); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });

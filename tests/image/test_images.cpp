@@ -1,7 +1,9 @@
 #include "test_images.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -15,9 +17,12 @@ namespace test_images {
 
 namespace {
 
-// A baseline RGB JPEG whose row y the callback fills (width * 3 bytes).
+enum class JpegMode { baseline, progressive_444 };
+
+// An RGB JPEG whose row y the callback fills (width * 3 bytes).
 template <typename FillRow>
-std::string encode_jpeg(int width, int height, int quality, FillRow fill_row) {
+std::string encode_jpeg(int width, int height, int quality, FillRow fill_row,
+                        JpegMode mode = JpegMode::baseline) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -31,6 +36,11 @@ std::string encode_jpeg(int width, int height, int quality, FillRow fill_row) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (mode == JpegMode::progressive_444) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {
@@ -130,6 +140,22 @@ std::string patterned_png(const PngLayout& layout) {
         png_set_tRNS(png, info, palette_alpha.data(),
                      layout.colour_type == PNG_COLOR_TYPE_PALETTE ? entries : 0, &colour);
     }
+    png_text texts[3] = {};
+    char key[] = "Comment", tagged[] = "made by the decoder tests";
+    const int kinds[3] = {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt,
+                          PNG_ITXT_COMPRESSION_zTXt};
+    if (layout.metadata) {
+        png_set_gAMA(png, info, 1.0);
+        for (int i = 0; i < 3; ++i) {
+            texts[i].compression = kinds[i];
+            texts[i].key = key;
+            texts[i].text = tagged;
+        }
+        png_set_text(png, info, texts, 3);
+        png_set_pHYs(png, info, 2835, 2835, PNG_RESOLUTION_METER);
+        png_time time{2024, 5, 6, 7, 8, 9};
+        png_set_tIME(png, info, &time);
+    }
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     row.resize(png_get_rowbytes(png, info));
@@ -152,15 +178,139 @@ std::string patterned_png(const PngLayout& layout) {
     return out;
 }
 
+namespace {
+
+void fill_jpeg_pattern(int y, std::vector<unsigned char>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        row[i] = pattern_byte(static_cast<int>(i / 3) / 8, y / 8, static_cast<int>(i % 3));
+    }
+}
+
+}  // namespace
+
 std::string patterned_jpeg(int width, int height) {
-    return encode_jpeg(width, height, 90, [&](int y, std::vector<unsigned char>& row) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                row[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
-                    pattern_byte(x / 8, y / 8, c);
-            }
-        }
-    });
+    return encode_jpeg(width, height, 90, fill_jpeg_pattern);
+}
+
+std::string progressive_jpeg(int width, int height) {
+    return encode_jpeg(width, height, 90, fill_jpeg_pattern, JpegMode::progressive_444);
+}
+
+namespace {
+
+void put_be32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+// A chunk with its length, type and CRC.
+void put_chunk(std::string& out, const char* type, const std::string& data) {
+    put_be32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string typed = type + data;
+    out += typed;
+    put_be32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                   static_cast<uInt>(typed.size()))));
+}
+
+// The signature and the IHDR of an 8-bit grey image.
+std::string png_start(std::uint32_t width, std::uint32_t height) {
+    std::string out = "\x89PNG\r\n\x1A\n";
+    std::string header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // depth 8, grey, no interlace
+    put_chunk(out, "IHDR", header);
+    return out;
+}
+
+// A zlib stream of `count` copies of `byte` after `prefix`, made a block at a time; unfinished
+// (no stream end, no checksum) when `finish` is false.
+std::string deflated(const std::string& prefix, unsigned char byte, std::uint64_t count,
+                     bool finish = true) {
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::string out;
+    std::vector<unsigned char> block(1 << 20, byte);
+    std::vector<unsigned char> buffer(1 << 16);
+    auto run = [&](const unsigned char* data, std::size_t size, int flush) {
+        stream.next_in = const_cast<unsigned char*>(data);
+        stream.avail_in = static_cast<uInt>(size);
+        do {
+            stream.next_out = buffer.data();
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&stream, flush);
+            out.append(reinterpret_cast<const char*>(buffer.data()),
+                       buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    run(reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size(), Z_NO_FLUSH);
+    for (std::uint64_t left = count; left > 0;) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        run(block.data(), size, Z_NO_FLUSH);
+        left -= size;
+    }
+    run(nullptr, 0, finish ? Z_FINISH : Z_SYNC_FLUSH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// 8 x 8 grey pixels: each row a filter byte (none) and eight samples.
+std::string small_image_data() {
+    std::string rows;
+    for (int y = 0; y < 8; ++y) {
+        rows.push_back('\0');
+        for (int x = 0; x < 8; ++x) rows.push_back(static_cast<char>(x * 30 + y));
+    }
+    return deflated(rows, 0, 0);
+}
+
+}  // namespace
+
+std::string png_with_text_chunks(int count, TextChunk kind, std::size_t text_bytes) {
+    // The keyword, then for iTXt: compressed, method 0, no language, no translated keyword; for
+    // zTXt: method 0.
+    std::string chunk;
+    const char* type = "tEXt";
+    if (kind == TextChunk::tEXt) {
+        chunk = std::string("Comment\0", 8) + std::string(text_bytes, 'a');
+    } else if (kind == TextChunk::zTXt) {
+        type = "zTXt";
+        chunk = std::string("Comment\0\x00", 9) + deflated({}, 'a', text_bytes);
+    } else {
+        type = "iTXt";
+        chunk = std::string("Comment\0\x01\x00\0\0", 12) + deflated({}, 'a', text_bytes);
+    }
+    std::string out = png_start(8, 8);
+    for (int i = 0; i < count; ++i) put_chunk(out, type, chunk);
+    put_chunk(out, "IDAT", small_image_data());
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+std::string png_declaring_text_of(std::uint32_t declared_length) {
+    std::string out = png_start(8, 8);
+    put_be32(out, declared_length);
+    out += "tEXtComment";
+    out += '\0';
+    out += std::string(128, 'x');
+    return out;
+}
+
+std::string png_with_trailing_data(std::uint64_t trailing_zeros, bool ended) {
+    // The one row: filter byte and one sample, both zero, then the trailing zeros.
+    const std::string data = deflated({}, 0, 2 + trailing_zeros, ended);
+    std::string out = png_start(1, 1);
+    constexpr std::size_t chunk_size = 1 << 16;
+    std::size_t last_chunk = 0;
+    for (std::size_t at = 0; at < data.size(); at += chunk_size) {
+        last_chunk = std::min(chunk_size, data.size() - at);
+        put_chunk(out, "IDAT", data.substr(at, chunk_size));
+    }
+    if (ended) {
+        put_chunk(out, "IEND", {});
+    } else {
+        out.resize(out.size() - 4 - last_chunk / 2);  // half the last chunk's data and its CRC
+    }
+    return out;
 }
 
 }  // namespace test_images

@@ -1,5 +1,6 @@
 #pragma once
 // Images made in memory with libjpeg and libpng, for decoder tests.
+#include <cstdint>
 #include <string>
 
 namespace test_images {
@@ -19,11 +20,27 @@ struct PngLayout {
     int bit_depth = 8;
     bool interlaced = false;
     bool transparent_colour = false;
+    // Gamma 1.0 (linear samples), text in tEXt, zTXt and iTXt, pixel size, time.
+    bool metadata = false;
 };
 // Rows of a pattern that changes from pixel to pixel in every channel (some pixels transparent
 // where the layout has alpha), written a row at a time: large images stay cheap to make.
 std::string patterned_png(const PngLayout& layout);
 // The same kind of pattern, smoother, as an RGB JPEG (quality 90), written a row at a time.
 std::string patterned_jpeg(int width, int height);
+// As patterned_jpeg, progressive (libjpeg's simple progression), colour not subsampled (4:4:4).
+std::string progressive_jpeg(int width, int height);
+
+// Hostile PNGs, written chunk by chunk. The pixels of each are a small grey image.
+enum class TextChunk { tEXt, zTXt, iTXt };
+// An 8 x 8 PNG after `count` text chunks of `text_bytes` bytes each (compressed but for tEXt).
+std::string png_with_text_chunks(int count, TextChunk kind, std::size_t text_bytes);
+// The signature, the IHDR of an 8 x 8 image and a tEXt chunk that declares `declared_length`
+// bytes, of which the file holds a few.
+std::string png_declaring_text_of(std::uint32_t declared_length);
+// A 1 x 1 PNG whose image data goes on after its one row with `trailing_zeros` zero bytes
+// (compressed to about a thousandth), across IDAT chunks; `ended` adds the stream's end and
+// IEND, otherwise the file stops in the middle of the trailing data.
+std::string png_with_trailing_data(std::uint64_t trailing_zeros, bool ended);
 
 }  // namespace test_images
