@@ -1,6 +1,7 @@
 #include "webaccess/http_request.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/net/request_flags.h"
 #include "platform/net/session.h"
@@ -125,7 +126,8 @@ Text http_request_text(HttpRequestOptions& options) {
     bool opened = false;
     Bytes body = perform(options, opened);
     if (!opened) return {};
-    body = page_to_local_text(body, response_header(options.raw_headers, "Content-Type"));
+    body =
+        page_to_local_text(std::move(body), response_header(options.raw_headers, "Content-Type"));
     const std::size_t zero = body.find('\0');
     if (zero != Bytes::npos) body.resize(zero);
     return body;

@@ -372,13 +372,13 @@ PageCharset decide_page_charset(std::string_view body, std::string_view content_
     return {is_utf8(body) ? "UTF-8" : text::local_code_page(), CharsetSource::bytes};
 }
 
-Text page_to_local_text(const Bytes& body, std::string_view content_type) {
+Text page_to_local_text(Bytes body, std::string_view content_type) {
     const PageCharset charset = decide_page_charset(body, content_type);
+    // A page in the local code page is handed on as it is, never copied.
     if (charset.name == text::local_code_page()) return body;
-    const Bytes unmarked = charset.mark_length == 0 ? Bytes() : body.substr(charset.mark_length);
-    const Bytes& bytes = charset.mark_length == 0 ? body : unmarked;
-    if (bytes.empty()) return {};
-    return convert_charset(bytes, charset.name, Text("GBK"));
+    body.erase(0, charset.mark_length);
+    if (body.empty()) return {};
+    return convert_charset(body, charset.name, Text("GBK"));
 }
 
 }  // namespace webaccess

@@ -48,6 +48,6 @@ PageCharset decide_page_charset(std::string_view body, std::string_view content_
 
 // The page as local-code-page text. A sequence that is malformed in the page's charset is
 // dropped and costs only its own character; a GB18030 page is kept byte for byte.
-Text page_to_local_text(const Bytes& body, std::string_view content_type);
+Text page_to_local_text(Bytes body, std::string_view content_type);
 
 }  // namespace webaccess
