@@ -7,11 +7,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "demo/chapters.h"
+#include "demo/charset_cases.h"
 #include "demo/covers.h"
 #include "demo/demo_sites.h"
 #include "demo/rate_limit.h"
@@ -44,6 +46,10 @@ const char* usage =
     "                      with \"Retry-After: 1\" and a short page of the site's own\n"
     "  --stray-utf8        GBK pages name \"utf-8\" in their head (a statistics script) and\n"
     "                      in a cookie (\"enc=utf-8\"), as many real GBK sites do\n"
+    "  --charset-case K    pages with charset trouble: cut-utf8 (UTF-8 pages lose the last\n"
+    "                      byte of their text's first character and get a stray 0xFF byte),\n"
+    "                      gbk-behind-utf8-header (GBK pages say charset=utf-8 in their\n"
+    "                      header) or meta-only (no header names a charset)\n"
     "  --list              print the catalogue (id, site, chapters, encoding, genre, book URL,\n"
     "                      cover URL, title, author) as tab-separated lines and exit\n"
     "  --help              show this text\n"
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
   std::string gif_covers;
   int chapter_rate_limit = 0;
   bool stray_utf8 = false;
+  std::optional<demo::CharsetCase> charset_case;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](double& out) {
@@ -163,6 +170,14 @@ int main(int argc, char** argv) {
       chapter_rate_limit = static_cast<int>(v);
     } else if (arg == "--stray-utf8") {
       stray_utf8 = true;
+    } else if (arg == "--charset-case" && i + 1 < argc) {
+      charset_case = demo::charset_case_named(argv[++i]);
+      if (!charset_case) {
+        std::fprintf(stderr,
+                     "demo_sites_server: --charset-case wants cut-utf8, gbk-behind-utf8-header "
+                     "or meta-only\n");
+        return 2;
+      }
     } else if (arg == "--list") {
       list = true;
     } else {
@@ -241,6 +256,11 @@ int main(int argc, char** argv) {
                          "src=\"http://stats.inkpond.test/count.js\"></script>");
       answer.extra_headers.push_back("Set-Cookie: enc=utf-8; path=/");
       return answer;
+    });
+  }
+  if (charset_case) {
+    stages.push_back([kind = *charset_case](const demo::HttpRequest&, demo::HttpResponse answer) {
+      return demo::apply_charset_case(kind, std::move(answer));
     });
   }
   if (!stages.empty()) {

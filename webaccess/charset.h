@@ -5,6 +5,7 @@
 // outside GBK (an emoji of a UTF-8 page) are kept rather than turned into "?". Input bytes that
 // are invalid in their charset are dropped; a leading byte-order mark is read and dropped, and
 // none is ever written. Zero bytes are converted like any other character.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,9 @@ Text url_encode(const Text& text, bool keep_unreserved = false, bool utf8_first 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
 // U+10FFFF, no sequence cut short at the end). Plain ASCII is.
 bool is_utf8(std::string_view bytes);
+// The length of the well-formed UTF-8 sequence that begins at `at` (1 for ASCII), 0 when none
+// does there.
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at);
 Text gbk_to_utf8(const Text& text);
 
 // Windows code pages: 0 (the local code page, GBK), 936 (GBK), 65001 (UTF-8); others by their

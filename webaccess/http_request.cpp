@@ -1,13 +1,13 @@
 #include "webaccess/http_request.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/net/request_flags.h"
 #include "platform/net/session.h"
 #include "platform/text/gbk_text.h"
-#include "webaccess/charset.h"
 #include "webaccess/cookies.h"
+#include "webaccess/page_charset.h"
 #include "webaccess/text_tools.h"
 #include "webaccess/url_text.h"
 
@@ -25,10 +25,6 @@ namespace flags = platform::net::request_flags;
 const Text crlf = "\r\n";
 // What the header query leaves when no answer arrived; callers have seen it that way.
 constexpr std::size_t raw_headers_placeholder = 5000;
-// A "utf-8" that begins before this 1-based position marks the page as UTF-8.
-constexpr int charset_mark_limit = 500;
-// HTML wants a page's charset declaration within its first 1024 bytes.
-constexpr std::size_t charset_declaration_limit = 1024;
 
 bool contains(const Text& text, const char* sought, bool ignore_case = false) {
     return text::find(text, sought, 1, ignore_case) != -1;
@@ -124,50 +120,14 @@ Bytes perform(HttpRequestOptions& options, bool& opened) {
     return body;
 }
 
-// A charset declaration ("charset=UTF-8", "charset=\"utf8\"", any letter case) within the bytes
-// where HTML requires it to stand.
-bool declares_utf8(const Bytes& body) {
-    const Text head =
-        text::ascii_lower(std::string_view(body).substr(0, charset_declaration_limit));
-    for (std::size_t at = head.find("charset"); at != Text::npos;
-         at = head.find("charset", at + 1)) {
-        std::size_t i = at + 7;
-        const auto skip = [&](std::string_view chars) {
-            while (i < head.size() && chars.find(head[i]) != std::string_view::npos) ++i;
-        };
-        skip(" \t\r\n");
-        if (i >= head.size() || head[i] != '=') continue;
-        ++i;
-        skip(" \t\r\n\"'");
-        if (head.compare(i, 5, "utf-8") == 0 || head.compare(i, 4, "utf8") == 0) return true;
-    }
-    return false;
-}
-
-bool holds_non_ascii(const Bytes& body) {
-    return std::any_of(body.begin(), body.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// The bytes decide: a GBK page with Chinese text is practically never valid UTF-8, so a stray
-// "utf-8" (a statistics script's charset attribute, a cookie) cannot garble it; a valid UTF-8
-// page is read as one by the usual marks, or by a declaration in capitals.
-bool looks_utf8(const Bytes& body, const Text& raw_headers) {
-    if (!is_utf8(body)) return false;
-    const int mark = text::find(body, "utf-8");
-    if ((mark >= 1 && mark < charset_mark_limit) || contains(raw_headers, "utf-8", true)) {
-        return true;
-    }
-    return holds_non_ascii(body) && declares_utf8(body);
-}
-
 }  // namespace
 
 Text http_request_text(HttpRequestOptions& options) {
     bool opened = false;
     Bytes body = perform(options, opened);
     if (!opened) return {};
-    if (looks_utf8(body, options.raw_headers)) body = convert_charset(body);
+    body =
+        page_to_local_text(std::move(body), response_header(options.raw_headers, "Content-Type"));
     const std::size_t zero = body.find('\0');
     if (zero != Bytes::npos) body.resize(zero);
     return body;

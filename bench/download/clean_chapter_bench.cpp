@@ -1,10 +1,13 @@
-// Cleaning cost of chapter pages: a typical family-A page and a large page full of tags.
-// Bytes per second should stay flat as the page grows: the tag removal is one linear pass.
+// Cleaning cost of chapter pages: a typical family-A page, a page full of character references
+// and a large page full of tags. Bytes per second should stay flat as the page grows: the tag
+// removal is one linear pass.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/download/site_families.h"
+#include "platform/text/codepage.h"
 #include "webaccess/text_tools.h"
 
 namespace {
@@ -29,11 +32,67 @@ std::string family_a_page(std::size_t body_bytes, std::size_t tag_every) {
 void BM_CleanFamilyA20K(benchmark::State& state) {
     const std::string page = family_a_page(20 * 1024, 4);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(app::download::clean_chapter_page(SiteFamily::site_family_a, page));
+        benchmark::DoNotOptimize(
+            app::download::clean_chapter_page(SiteFamily::site_family_a, page));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_CleanFamilyA20K);
+
+// A 20 KB family-A page with 1,000 character references (named, decimal and hexadecimal, most of
+// them non-ASCII), against the same page with the characters written out instead, padded with
+// spaces to the same length (the same bytes to clean, nothing to decode), and unpadded (a
+// quarter fewer bytes). Decoding should cost about what the cleaning costs without it: the
+// first within 1.2x of the second.
+enum class ReferencePage { references, characters_same_length, characters };
+
+std::string family_a_page_with_references(ReferencePage kind) {
+    struct Reference {
+        const char* reference;
+        const char* utf8;
+    };
+    static const Reference references[] = {{"&ldquo;", "\u201C"},  {"&rdquo;", "\u201D"},
+                                           {"&hellip;", "\u2026"}, {"&mdash;", "\u2014"},
+                                           {"&#12288;", "\u3000"}, {"&middot;", "\u00B7"},
+                                           {"&amp;", "&"},         {"&#x4E2D;", "\u4E2D"},
+                                           {"&nbsp;", "\u00A0"},   {"&#x1F600;", "\U0001F600"}};
+    std::string body;
+    for (int n = 0; n < 1000; ++n) {
+        if (n % 10 == 0) body += n % 20 == 0 ? "<p>" : "&nbsp;&nbsp;&nbsp;&nbsp;";
+        body += "\xD5\xE2\xCA\xC7 say";
+        const Reference& r = references[n % std::size(references)];
+        switch (kind) {
+            case ReferencePage::references:
+                body += r.reference;
+                break;
+            case ReferencePage::characters_same_length: {
+                const std::string written = platform::text::utf8_to_gbk(r.utf8);
+                body += written + std::string(std::strlen(r.reference) - written.size(), ' ');
+                break;
+            }
+            case ReferencePage::characters:
+                body += platform::text::utf8_to_gbk(r.utf8);
+                break;
+        }
+        body += " ok ";
+    }
+    return "<html><head><title>t</title></head><body><div id=\"content\"><!--go-->" + body +
+           "<!--over--></div></body></html>";
+}
+
+void BM_CleanFamilyA20KWith1000References(benchmark::State& state) {
+    const auto kind = static_cast<ReferencePage>(state.range(0));
+    const std::string page = family_a_page_with_references(kind);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            app::download::clean_chapter_page(SiteFamily::site_family_a, page));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    static const char* const labels[] = {"references", "characters written out, same length",
+                                         "characters written out"};
+    state.SetLabel(labels[state.range(0)]);
+}
+BENCHMARK(BM_CleanFamilyA20KWith1000References)->DenseRange(0, 2);
 
 // Pages of growing size with one tag pair per ~20 bytes: 1 MiB holds 50,000 tags.
 void BM_RemoveTagsBySize(benchmark::State& state) {
@@ -79,7 +138,8 @@ void BM_CleanFamilyA1MiB50kTags(benchmark::State& state) {
     body.resize(1 << 20, 'x');
     const std::string page = "<!--go-->" + body + "<!--over-->";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(app::download::clean_chapter_page(SiteFamily::site_family_a, page));
+        benchmark::DoNotOptimize(
+            app::download::clean_chapter_page(SiteFamily::site_family_a, page));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
     state.counters["tags"] = tags;

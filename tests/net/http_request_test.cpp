@@ -89,6 +89,7 @@ TEST_F(HttpRequestTest, ErrorPageIsReturnedAsContent) {
     EXPECT_EQ(options.raw_headers.rfind("HTTP/1.1 404", 0), 0u);
 }
 
+// Without a declaration the bytes decide: where a "utf-8" stands in the body no longer matters.
 TEST_F(HttpRequestTest, Utf8PagesBecomeGbkText) {
     struct Case {
         const char* what;
@@ -98,16 +99,20 @@ TEST_F(HttpRequestTest, Utf8PagesBecomeGbkText) {
     };
     const std::string at_499 = std::string(498, 'x') + "utf-8 " + utf8_zhongwen;
     const std::string at_500 = std::string(499, 'x') + "utf-8 " + utf8_zhongwen;
+    const std::string gbk_at_499 = std::string(498, 'x') + "utf-8 " + gbk_zhongwen;
     const Case cases[] = {
         {"mark at byte 499", at_499, "", true},
-        {"mark at byte 500", at_500, "", false},
+        {"mark at byte 500", at_500, "", true},
+        {"GBK bytes, mark at byte 499", gbk_at_499, "", false},
         {"mark at byte 500, header names the charset", at_500,
          "Content-Type: text/html; charset=UTF-8\r\n", true},
         {"declared in capitals only", "<meta charset=UTF-8>" + utf8_zhongwen, "", true},
         {"declared in capitals, ASCII only", std::string("<meta charset=\"UTF-8\">abc"), "", false},
         {"declared beyond the first 1024 bytes",
-         std::string(1030, 'x') + "<meta charset=UTF-8>" + utf8_zhongwen, "", false},
-        {"no mark at all", utf8_zhongwen, "", false},
+         std::string(1030, 'x') + "<meta charset=UTF-8>" + utf8_zhongwen, "", true},
+        {"no mark at all", utf8_zhongwen, "", true},
+        {"GBK declared, UTF-8 bytes", utf8_zhongwen, "Content-Type: text/html; charset=gbk\r\n",
+         false},
     };
     for (const Case& c : cases) {
         RawServer server([&](const std::string&) { return page(c.body, c.headers); });
@@ -119,8 +124,8 @@ TEST_F(HttpRequestTest, Utf8PagesBecomeGbkText) {
     }
 }
 
-// The bytes decide: a GBK page is never read as UTF-8 because "utf-8" stands near its start or
-// in a header, and a UTF-8 page declared in capitals is read as one.
+// A GBK page is never read as UTF-8 because "utf-8" stands near its start or in a header, and a
+// UTF-8 page declared in capitals is read as one.
 TEST_F(HttpRequestTest, CharsetFollowsTheBytes) {
     // 第1章 暗流之渡口
     const std::string gbk_title =
