@@ -63,6 +63,8 @@ constexpr FeaturedSpec featured_specs[] = {
     {featured::twin_b, Site::bamboonovel, 18, Encoding::gbk},
     {featured::near_miss_exact, Site::bamboonovel, 15, Encoding::gbk},
     {featured::missing_body_b, Site::bamboonovel, 10, Encoding::gbk},
+    {featured::marked_titles_a, Site::inkpond, 10, Encoding::gbk},
+    {featured::marked_titles_b, Site::bamboonovel, 10, Encoding::utf8_both},
 };
 
 std::string fold_ascii(std::string_view s) {
@@ -226,6 +228,8 @@ Catalogue::Catalogue(uint64_t seed) : seed_(seed) {
     if (spec.id == featured::broken_cover) b.cover = CoverKind::broken;
     if (spec.id == featured::missing_body_a) b.missing_body_chapter = 5;
     if (spec.id == featured::missing_body_b) b.missing_body_chapter = 3;
+    if (spec.id == featured::marked_titles_a || spec.id == featured::marked_titles_b)
+      b.marked_titles = true;
     fill_texts(b, seed);
     if (spec.id == featured::author_prefixed) b.author = "作者：" + b.author;
     books_.push_back(std::move(b));

@@ -43,6 +43,7 @@ struct Book {
   bool list_bare_lf = false;     // family A: a bare LF, not CR LF, follows the chapter-list marker
   int missing_body_chapter = 0;  // that chapter's page has no body markers (0: none)
   bool first_on_b = false;       // endpoint B ranks this book before exact-title hits
+  bool marked_titles = false;    // the chapter list writes titles 3 and 4 with references and tags
 
   Family family() const { return site == Site::bamboonovel ? Family::b : Family::a; }
   bool utf8() const { return encoding != Encoding::gbk; }
@@ -80,6 +81,8 @@ inline constexpr int broken_cover = 1307;     // cover bytes are no image
 inline constexpr int missing_body_a = 1308;   // chapter 5 has no body markers
 inline constexpr int author_prefixed = 1309;  // author text already begins with "作者："
 inline constexpr int missing_body_b = 2308;   // chapter 3 has no body markers
+// Chapter lists whose titles 3 and 4 carry character references and tags (marked_titles).
+inline constexpr int marked_titles_a = 1310, marked_titles_b = 2310;
 }  // namespace featured
 
 class Catalogue {

@@ -1,14 +1,35 @@
 #include "demo/chapters.h"
 
 #include "demo/gbk.h"
+#include "demo/pages.h"
 #include "demo/random.h"
 #include "demo/words.h"
 
 namespace demo {
 
-std::string chapter_title(uint64_t seed, const Book& book, int n) {
+namespace {
+
+std::string chapter_phrase(uint64_t seed, const Book& book, int n) {
   Rng rng(hash_keys({seed, static_cast<uint64_t>(book.id), static_cast<uint64_t>(n), 0xC7}));
-  return "第" + std::to_string(n) + "章 " + words::chapter_phrase(rng);
+  return words::chapter_phrase(rng);
+}
+
+}  // namespace
+
+std::string chapter_title(uint64_t seed, const Book& book, int n) {
+  const std::string number = "第" + std::to_string(n) + "章 ";
+  if (book.marked_titles && n == 3) return number + "风&雨 <上>·" + chapter_phrase(seed, book, n);
+  if (book.marked_titles && n == 4) return number + "[VIP]" + chapter_phrase(seed, book, n);
+  return number + chapter_phrase(seed, book, n);
+}
+
+std::string listed_chapter_title(uint64_t seed, const Book& book, int n) {
+  const std::string number = "第" + std::to_string(n) + "章 ";
+  if (book.marked_titles && n == 3)
+    return number + "风&amp;雨&nbsp;&lt;上&gt;&#183;" + chapter_phrase(seed, book, n);
+  if (book.marked_titles && n == 4)
+    return "<b>" + number + "</b><font color=\"red\">[VIP]</font>" + chapter_phrase(seed, book, n);
+  return escape_html(chapter_title(seed, book, n));
 }
 
 std::string latest_chapter_title(uint64_t seed, const Book& book) {

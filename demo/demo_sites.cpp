@@ -1,5 +1,8 @@
 #include "demo/demo_sites.h"
 
+#include <iterator>
+#include <optional>
+
 #include "app/settings/site_settings.h"
 #include "demo/covers.h"
 #include "demo/gbk.h"
@@ -51,7 +54,20 @@ HttpResponse from_page(const Page& page) {
   r.status = page.status;
   r.content_type = page.content_type;
   r.body = page.body;
+  if (!page.location.empty()) r.extra_headers.push_back("Location: " + page.location);
   return r;
+}
+
+// The page kind a fault puts at a chapter's address, if it is one of those.
+std::optional<NotChapter> not_chapter_of(Fault fault) {
+  switch (fault) {
+    case Fault::anti_bot: return NotChapter::anti_bot;
+    case Fault::rate_notice: return NotChapter::rate_notice;
+    case Fault::login_wall: return NotChapter::login_wall;
+    case Fault::to_home: return NotChapter::to_home;
+    case Fault::empty_text: return NotChapter::empty_text;
+    default: return std::nullopt;
+  }
 }
 
 // The genre whose filter value this is: the value decoded twice must read
@@ -147,8 +163,16 @@ HttpResponse DemoSites::answer(const HttpRequest& request) {
       if (it->second.times_left > 0 && --it->second.times_left == 0) faults_.erase(it);
     }
   }
-  bool is_chapter = false;
-  HttpResponse res = route(request, is_chapter);
+  const Book* chapter_of = nullptr;
+  int chapter = 0;
+  HttpResponse res = route(request, chapter_of, chapter);
+  const bool is_chapter = chapter_of != nullptr;
+  if (is_chapter && fault == Fault::none && config_.not_chapter_every > 0 &&
+      chapter % config_.not_chapter_every == 0) {
+    constexpr Fault kinds[] = {Fault::anti_bot, Fault::rate_notice, Fault::login_wall,
+                               Fault::to_home, Fault::empty_text};
+    fault = kinds[(chapter / config_.not_chapter_every) % std::size(kinds)];
+  }
   res.delay_ms = config_.latency_ms;
   if (fault == Fault::none && (is_chapter || !config_.faults_on_chapters_only)) {
     // One draw per request decides among the rates, deterministic for the seed and the order.
@@ -174,6 +198,13 @@ HttpResponse DemoSites::answer(const HttpRequest& request) {
       res.delay_ms = delay;
       break;
     }
+    case Fault::cut_short: res.body.resize(res.body.size() / 2); break;
+    default:
+      if (const std::optional<NotChapter> kind = not_chapter_of(fault); kind && is_chapter) {
+        const int delay = res.delay_ms;
+        res = from_page(not_chapter_page(*catalogue_, *chapter_of, chapter, *kind));
+        res.delay_ms = delay;
+      }
   }
   std::shared_ptr<const Script> script;
   {
@@ -189,7 +220,8 @@ void DemoSites::set_script(Script script) {
   script_ = script ? std::make_shared<const Script>(std::move(script)) : nullptr;
 }
 
-HttpResponse DemoSites::route(const HttpRequest& req, bool& is_chapter) const {
+HttpResponse DemoSites::route(const HttpRequest& req, const Book*& chapter_of,
+                             int& chapter_number) const {
   const Catalogue& cat = *catalogue_;
   const std::string& host = req.host;
   const std::string& path = req.path;
@@ -256,11 +288,13 @@ HttpResponse DemoSites::route(const HttpRequest& req, bool& is_chapter) const {
     r.content_type = "text/plain";
     return r;
   }
+  if (path == "/") return from_page(home_page(cat, host));
   int id = 0, chapter = 0;
   const Book* b = parse_book_path(path, prefix, id, chapter) ? cat.find(id) : nullptr;
   if (!b || b->host() != host || chapter > b->chapters) return from_page(not_found_page());
   if (chapter == 0) return from_page(book_page(cat, *b));
-  is_chapter = true;
+  chapter_of = b;
+  chapter_number = chapter;
   return from_page(chapter_page(cat, *b, chapter));
 }
 

@@ -33,6 +33,14 @@ enum class Fault {
   drop,        // connection closed without an answer
   stall,       // half the body, then silence (stall_ms, or until stop)
   not_found,   // 404 with a small page
+  cut_short,   // 200 with only the first half of the body, as from an upstream that died
+  // A chapter address answered with a page that is no chapter (NotChapter); other addresses
+  // answer as usual.
+  anti_bot,
+  rate_notice,
+  login_wall,
+  to_home,
+  empty_text,
 };
 
 struct SiteConfig {
@@ -43,6 +51,9 @@ struct SiteConfig {
   double stall_rate = 0;        // fraction of answers whose body stalls
   int stall_ms = 0;             // how long a stalled body hangs; 0 = until the server stops
   bool faults_on_chapters_only = false;  // the rates above apply to chapter pages only
+  // Chapter n of every book, n a multiple of this, answers with a page that is no chapter,
+  // the five kinds in turn (n / not_chapter_every); 0: never.
+  int not_chapter_every = 0;
   UpdateSettings update{};      // the update page: version (default "1.3"), mode, text
 };
 
@@ -82,7 +93,8 @@ class DemoSites {
   HttpResponse answer(const HttpRequest& request);
 
  private:
-  HttpResponse route(const HttpRequest& request, bool& is_chapter) const;
+  // `chapter_of` is set to the book of a chapter page, `chapter` to its number.
+  HttpResponse route(const HttpRequest& request, const Book*& chapter_of, int& chapter) const;
 
   SiteConfig config_;
   std::shared_ptr<const Catalogue> catalogue_;

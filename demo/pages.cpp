@@ -44,20 +44,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-std::string escape_html(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 const char* genre_name(int code) {
   const Genre* g = find_genre(code);
   return g ? g->name : "";
@@ -95,7 +81,7 @@ std::string result_hit(const Catalogue& catalogue, const Book& b, const std::str
     h += "        <span class=\"result-game-item-info-tag-title preBold\">最新章节：</span>\r\n";
     h += "        <a cpos=\"newchapter\" href=\"" + last +
          "\" class=\"result-game-item-info-tag-item\" target=\"_blank\">" +
-         latest_chapter_title(catalogue.seed(), b) + "</a>\r\n      </p>\r\n";
+         escape_html(latest_chapter_title(catalogue.seed(), b)) + "</a>\r\n      </p>\r\n";
   }
   h += "    </div>\r\n  </div>\r\n</div>\r\n";
   return h;
@@ -145,6 +131,20 @@ std::string family_b_body(const std::vector<std::string>& paragraphs, Rng& rng) 
 }
 
 }  // namespace
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::string highlighted_intro(const Book& book, std::string_view keyword_utf8) {
   return replace_all(book.intro, keyword_utf8, "<em>" + std::string(keyword_utf8) + "</em>");
@@ -231,7 +231,7 @@ Page book_page(const Catalogue& catalogue, const Book& b) {
   if (b.site == Site::lanternreads) {
     if (b.chapters > 0)
       html += "<p>最新章节：<a href=\"" + b.chapter_href(b.chapters) + "\" target=\"_blank\">" +
-              chapter_title(seed, b, b.chapters) + "</a></p>\r\n";
+              escape_html(chapter_title(seed, b, b.chapters)) + "</a></p>\r\n";
     else
       html += "<p>最新章节：暂无</p>\r\n";
   }
@@ -240,16 +240,16 @@ Page book_page(const Catalogue& catalogue, const Book& b) {
     html += "<div class=\"listmain\">\r\n<ul class=\"chapterlist\">";
     html += b.list_bare_lf ? "\n" : crlf;
     for (int n = 1; n <= b.chapters; ++n) {
-      const std::string t = chapter_title(seed, b, n);
-      html += "<li><a href=\"" + b.chapter_href(n) + "\" title=\"" + t + "\">" + t + "</a></li>" +
-              crlf;
+      html += "<li><a href=\"" + b.chapter_href(n) + "\" title=\"" +
+              escape_html(chapter_title(seed, b, n)) + "\">" + listed_chapter_title(seed, b, n) +
+              "</a></li>" + crlf;
     }
     html += "</ul>\r\n</div>\r\n";
   } else {
     html += "<div id=\"list\">\r\n<dl>\r\n<dt>《" + b.title + "》正文</dt>\r\n";
     for (int n = 1; n <= b.chapters; ++n)
-      html += "<dd> <a style=\"\" href=\"" + b.chapter_href(n) + "\">" + chapter_title(seed, b, n) +
-              "</a></dd>\r\n";
+      html += "<dd> <a style=\"\" href=\"" + b.chapter_href(n) + "\">" +
+              listed_chapter_title(seed, b, n) + "</a></dd>\r\n";
     html += "</dl>\r\n</div>\r\n";
   }
   html += "</body>\r\n</html>\r\n";
@@ -258,7 +258,7 @@ Page book_page(const Catalogue& catalogue, const Book& b) {
 
 Page chapter_page(const Catalogue& catalogue, const Book& b, int n) {
   const uint64_t seed = catalogue.seed();
-  const std::string title = chapter_title(seed, b, n);
+  const std::string title = escape_html(chapter_title(seed, b, n));
   Rng rng(hash_keys({seed, static_cast<uint64_t>(b.id), static_cast<uint64_t>(n), 0xDEC0}));
   const std::vector<std::string> paragraphs = chapter_paragraphs(seed, b, n);
   const bool missing = n == b.missing_body_chapter;
@@ -279,6 +279,90 @@ Page chapter_page(const Catalogue& catalogue, const Book& b, int n) {
           (n < b.chapters ? b.chapter_href(n + 1) : b.book_path()) + "\">下一章</a></div>\r\n";
   html += "</body>\r\n</html>\r\n";
   return finish(b.encoding, title + "_" + b.title, html);
+}
+
+namespace {
+
+// The site's own frame around a page: family B's head loads its script, as on its chapter pages.
+std::string site_head(const Book& b) {
+  return b.family() == Family::b
+             ? "<script type=\"text/javascript\" src=\"/js/common.js\"></script>\r\n</head>\r\n"
+               "<body>\r\n"
+             : "</head>\r\n<body>\r\n";
+}
+
+const char* const site_footer =
+    "<div class=\"footer\">本站所有小说均来自网友上传，仅供试读。<br/>"
+    "如有侵权请来信告知。</div>\r\n<script type=\"text/javascript\">footer();</script>\r\n";
+
+}  // namespace
+
+Page not_chapter_page(const Catalogue& catalogue, const Book& b, int n, NotChapter kind) {
+  const std::string title = escape_html(chapter_title(catalogue.seed(), b, n));
+  std::string html = site_head(b);
+  std::string page_title = title + "_" + b.title;
+  switch (kind) {
+    case NotChapter::anti_bot:
+      page_title = "安全验证";
+      html += "<div class=\"verify\"><h2>本次访问需要验证您的浏览器</h2><br/>"
+              "请稍候，验证通过后将自动跳转……<br/><noscript>请开启JavaScript后刷新本页。</noscript>"
+              "</div>\r\n<script type=\"text/javascript\">verify_browser();</script>\r\n";
+      break;
+    case NotChapter::rate_notice:
+      page_title = "提示";
+      html += "<div class=\"notice\">访问过于频繁，请稍后再试<br/>三秒后自动返回上一页。</div>\r\n"
+              "<script type=\"text/javascript\">setTimeout(function(){history.back();},3000);"
+              "</script>\r\n";
+      break;
+    case NotChapter::login_wall:
+      html += "<div class=\"bookname\"><h1>" + title + "</h1></div>\r\n"
+              "<div class=\"login\"><form action=\"/login.php\" method=\"post\">"
+              "本章为VIP章节，请登录后阅读<br/>用户名：<input type=\"text\" name=\"username\"><br/>"
+              "密　码：<input type=\"password\" name=\"password\"><br/>"
+              "<input type=\"submit\" value=\"登录\"></form></div>\r\n"
+              "<script type=\"text/javascript\">login_box();</script>\r\n";
+      break;
+    case NotChapter::to_home: {
+      Page page;
+      page.status = 302;
+      page.content_type = "text/html";
+      page.location = "http://" + b.host() + "/";
+      page.body = "<html><body>302 Found</body></html>\r\n";
+      return page;
+    }
+    case NotChapter::empty_text:
+      html += "<div class=\"bookname\"><h1>" + title + "</h1></div>\r\n<div id=\"content\">";
+      html += b.family() == Family::a
+                  ? std::string("<!--go--><p>") + nbsp4 + "<br/>\r\n</p><!--over-->"
+                  : std::string("<br/><br/>") + nbsp4 +
+                        "<br/>\r\n<script type=\"text/javascript\">chapter_bottom();</script>";
+      html += "</div>\r\n";
+      break;
+  }
+  html += site_footer;
+  html += "</body>\r\n</html>\r\n";
+  return finish(b.encoding, page_title, html);
+}
+
+Page home_page(const Catalogue& catalogue, const std::string& host) {
+  const Book* any = nullptr;
+  std::string html;
+  int listed = 0;
+  for (const Book& b : catalogue.books()) {
+    if (b.host() != host) continue;
+    if (!any) {
+      any = &b;
+      html = site_head(b) + "<div class=\"hot\"><h2>最近更新</h2>";
+    }
+    html += "<br/><a href=\"" + b.book_path() + "\">" + escape_html(b.title) + "</a>";
+    if (++listed == 10) break;
+  }
+  if (!any) return not_found_page();
+  html += "</div>\r\n";
+  html += site_footer;
+  html += "</body>\r\n</html>\r\n";
+  // In the site's usual encoding; a few of its books are UTF-8, its own pages are not.
+  return finish(Encoding::gbk, "首页", html);
 }
 
 Page not_found_page() {

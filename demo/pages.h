@@ -12,6 +12,16 @@ struct Page {
   int status = 200;
   std::string content_type;
   std::string body;
+  std::string location;  // the Location of a redirect
+};
+
+// Answers a real site gives at a chapter's address that hold no chapter.
+enum class NotChapter {
+  anti_bot,     // 200: "本次访问需要验证您的浏览器"
+  rate_notice,  // 200: "访问过于频繁，请稍后再试"
+  login_wall,   // 200: a paid chapter's login form ("密　码：<input …>")
+  to_home,      // 302 to the site's home page
+  empty_text,   // 200: the chapter page with its text container but no text in it
 };
 
 enum class UpdateMode {
@@ -38,12 +48,19 @@ Page genre_page(const Catalogue& catalogue, int code, int page);  // UTF-8
 Page book_page(const Catalogue& catalogue, const Book& book);
 Page chapter_page(const Catalogue& catalogue, const Book& book, int n);
 Page not_found_page();
+// In the site's own layout, with "<br/>" and "<script type=" in its body as real ones have.
+Page not_chapter_page(const Catalogue& catalogue, const Book& book, int n, NotChapter kind);
+// A novel site's home page: its latest books, without any chapter text. 404 for a host of no book.
+Page home_page(const Catalogue& catalogue, const std::string& host);
 // A result page of `count` hits with nothing but what the result pattern reads (a hostile
 // service's page): hit k has the cover cover_prefix + k + ".jpg", the book address
 // http://www.inkpond.test/hostile/k/, the title `title` (when empty, "Book k"), the intro
 // "intro k", the author "author k" and the latest chapter "latest k". ASCII only.
 std::string minimal_results_page(int count, const std::string& cover_prefix,
                                  const std::string& title = "");
+
+// The text with & < > " written as references, as HTML carries text.
+std::string escape_html(std::string_view text);
 
 // The introduction as a keyword page shows it: every occurrence of the keyword in <em>…</em>.
 std::string highlighted_intro(const Book& book, std::string_view keyword_utf8);

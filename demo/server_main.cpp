@@ -36,7 +36,13 @@ const char* usage =
     "  --update-version V  version the update page announces (default 1.3)\n"
     "  --update-mode M     normal | single-field | three-fields | non-http | no-marker\n"
     "  --fault URL=KIND    always answer this address (with or without http://) with a fault:\n"
-    "                      empty | drop | stall | 404; may be given several times\n"
+    "                      empty | drop | stall | 404 | cut (the first half of the body);\n"
+    "                      at a chapter's address also a page that is no chapter:\n"
+    "                      anti-bot | rate-notice | login | home (302 to the home page) |\n"
+    "                      empty-text (the text container without text); may be given\n"
+    "                      several times\n"
+    "  --not-chapter-every N   chapter N, 2N, 3N ... of every book answers with a page that is\n"
+    "                      no chapter: anti-bot, rate-notice, login, home, empty-text in turn\n"
     "  --update-text T     the update page's whole text between its markers (UTF-8), as is\n"
     "  --hostile-genre-page N   every genre result page holds N minimal hits whose covers\n"
     "                      never answer\n"
@@ -144,15 +150,26 @@ int main(int argc, char** argv) {
       const std::string spec = argv[++i];
       const size_t eq = spec.rfind('=');
       const std::string kind = eq == std::string::npos ? "" : spec.substr(eq + 1);
-      const demo::Fault fault = kind == "empty" ? demo::Fault::empty_body
-                                : kind == "drop"  ? demo::Fault::drop
-                                : kind == "stall" ? demo::Fault::stall
-                                : kind == "404"   ? demo::Fault::not_found
-                                                  : demo::Fault::none;
-      if (fault == demo::Fault::none) {
-        std::fprintf(stderr, "demo_sites_server: --fault wants URL=empty|drop|stall|404\n");
+      static const std::map<std::string, demo::Fault> kinds = {
+          {"empty", demo::Fault::empty_body},
+          {"drop", demo::Fault::drop},
+          {"stall", demo::Fault::stall},
+          {"404", demo::Fault::not_found},
+          {"cut", demo::Fault::cut_short},
+          {"anti-bot", demo::Fault::anti_bot},
+          {"rate-notice", demo::Fault::rate_notice},
+          {"login", demo::Fault::login_wall},
+          {"home", demo::Fault::to_home},
+          {"empty-text", demo::Fault::empty_text},
+      };
+      const auto found = kinds.find(kind);
+      if (found == kinds.end()) {
+        std::fprintf(stderr,
+                     "demo_sites_server: --fault wants URL=empty|drop|stall|404|cut|anti-bot|"
+                     "rate-notice|login|home|empty-text\n");
         return 2;
       }
+      const demo::Fault fault = found->second;
       faults.emplace_back(spec.substr(0, eq), fault);
     } else if (arg == "--update-text" && i + 1 < argc) {
       config.update.text = argv[++i];
@@ -168,6 +185,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--chapter-rate-limit") {
       value(v);
       chapter_rate_limit = static_cast<int>(v);
+    } else if (arg == "--not-chapter-every") {
+      value(v);
+      config.not_chapter_every = static_cast<int>(v);
     } else if (arg == "--stray-utf8") {
       stray_utf8 = true;
     } else if (arg == "--charset-case" && i + 1 < argc) {

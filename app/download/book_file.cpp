@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ bool forbidden_in_name(unsigned char byte) {
 }
 
 std::atomic<unsigned> temp_counter{0};
+
+std::mutex written_books_lock;  // guards written_books
+// The files written in this run, each with the address of the book it holds.
+std::map<std::filesystem::path, webaccess::Text> written_books;
 
 std::mutex file_calls_lock;  // guards sync_call, close_call
 FileCall sync_call;
@@ -107,16 +112,59 @@ webaccess::Text book_file_title(const webaccess::Text& shelf_title) {
 }
 
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
-                                     const webaccess::Text& file_title, std::size_t name_limit) {
+                                     const webaccess::Text& file_title, std::size_t name_limit,
+                                     const webaccess::Text& suffix) {
     constexpr std::string_view extension = ".txt";
-    std::string name = platform::text::gbk_to_utf8(file_title);
-    for (char& c : name) {
-        if (c == '/' || c == '\0') c = '_';
+    const auto name_part = [](const webaccess::Text& gbk) {
+        std::string utf8 = platform::text::gbk_to_utf8(gbk);
+        for (char& c : utf8) {
+            if (c == '/' || c == '\0') c = '_';
+        }
+        return utf8;
+    };
+    std::string name = name_part(file_title);
+    const std::string kept = name_part(book_file_title(suffix));
+    const std::size_t room = name_limit > extension.size() ? name_limit - extension.size() : 0;
+    if (kept.size() < room) {
+        name = utf8_prefix(std::move(name), room - kept.size()) + kept;
+    } else {
+        name = utf8_prefix(name + kept, room);
     }
-    name = utf8_prefix(std::move(name),
-                       name_limit > extension.size() ? name_limit - extension.size() : 0);
     name += extension;
     return folder / std::filesystem::path(name);
+}
+
+std::optional<std::filesystem::path> own_book_file_path(const std::filesystem::path& folder,
+                                                        const webaccess::Text& file_title,
+                                                        const webaccess::Text& author_caption,
+                                                        const webaccess::Text& book_url,
+                                                        std::size_t name_limit) {
+    const webaccess::Text author =
+        platform::text::trim_spaces(platform::text::replace(author_caption, gbk::author_label, ""));
+    const webaccess::Text by_author = author.empty()
+                                          ? webaccess::Text()
+                                          : Text(gbk::open_paren) + author + Text(gbk::close_paren);
+    std::lock_guard lock(written_books_lock);
+    // Each name taken rules out at most one candidate, so one of these is free.
+    const std::size_t candidates = written_books.size() + 2;
+    for (std::size_t k = 0; k < candidates; ++k) {
+        webaccess::Text suffix;
+        if (k == 1 && !by_author.empty()) {
+            suffix = by_author;
+        } else if (k >= 1) {
+            suffix = by_author + Text(gbk::open_paren) +
+                     std::to_string(by_author.empty() ? k + 1 : k) + Text(gbk::close_paren);
+        }
+        std::filesystem::path path = book_file_path(folder, file_title, name_limit, suffix);
+        const auto owner = written_books.find(path);
+        if (owner == written_books.end() || owner->second == book_url) return path;
+    }
+    return std::nullopt;
+}
+
+void note_book_file_written(const std::filesystem::path& path, const webaccess::Text& book_url) {
+    std::lock_guard lock(written_books_lock);
+    written_books[path] = book_url;
 }
 
 webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Text& text) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "webaccess/types.h"
@@ -16,12 +17,27 @@ using webaccess::Text;
 // the second byte of a two-byte character is left alone. GBK in, GBK out; ".txt" not added.
 webaccess::Text book_file_title(const webaccess::Text& shelf_title);
 
-// folder / (the title in UTF-8 + ".txt"); the name never leaves the folder. A name longer than
-// name_limit bytes (the folder's file system limit) loses the end of its title, on a character
-// boundary, so that the book can still be written; ".txt" stays.
+// folder / (the title in UTF-8 + suffix + ".txt"); the name never leaves the folder. A name
+// longer than name_limit bytes (the folder's file system limit) loses the end of its title, on a
+// character boundary, so that the book can still be written; the suffix (GBK, made safe as a
+// title is) and ".txt" stay, unless the suffix alone is too long.
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
                                      const webaccess::Text& file_title,
-                                     std::size_t name_limit = 255);
+                                     std::size_t name_limit = 255,
+                                     const webaccess::Text& suffix = {});
+
+// The file a book is written to: its title's file, unless another book (another book address)
+// wrote that file in this run, as two books of one title do. Then the title with its author,
+// "月下苏明（何远）", and past that a number too, "月下苏明（何远）（2）". The same book, and any
+// file of an earlier run, are replaced as before. Nothing when every name is taken.
+// `author_caption` is the bookshelf's "作者：…" text.
+std::optional<std::filesystem::path> own_book_file_path(const std::filesystem::path& folder,
+                                                        const webaccess::Text& file_title,
+                                                        const webaccess::Text& author_caption,
+                                                        const webaccess::Text& book_url,
+                                                        std::size_t name_limit = 255);
+// Records that the book of book_url now owns the file at path, for the rest of the run.
+void note_book_file_written(const std::filesystem::path& path, const webaccess::Text& book_url);
 
 // One piece of the book file: title, CR LF CR LF, text, CR LF CR LF.
 webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Text& text);

@@ -25,7 +25,11 @@ void show_book_status(int row, const webaccess::Text& status) {
 }
 
 void show_book_failed(int row, const webaccess::Text& status) {
-    if (MainWindow* w = main_window()) w->bookshelf->setPartColour(row, 4, failed_bar_colour);
+    if (MainWindow* w = main_window()) {
+        // Drawn full: an empty bar shows only its grey ground, whatever its colour.
+        w->bookshelf->setPartColour(row, 4, failed_bar_colour);
+        w->bookshelf->setPartValue(row, 4, 100);
+    }
     show_book_status(row, status);
 }
 

@@ -11,8 +11,8 @@ namespace app::download {
 
 // Any thread; the row is 1-based.
 void show_book_status(int row, const webaccess::Text& status);
-// A final failure ("下载失败", "写出失败"): the status, and the row's bar drawn in the failure
-// colour, so that the row never looks like a finished book.
+// A final failure ("下载失败", "写出失败"): the status, and the row's bar drawn full in the
+// failure colour, so that the row never looks like a finished book.
 void show_book_failed(int row, const webaccess::Text& status);
 inline constexpr platform::gui::Colour failed_bar_colour = 0x3C3CD9;  // red, as 0x00BBGGRR
 // The row of the book being downloaded: queue_position + 1.

@@ -33,6 +33,11 @@ inline constexpr std::string_view chapter_unit = "\xD5\xC2";                    
 inline constexpr std::string_view button_download = "\xCF\xC2\xD4\xD8";              // 下载
 inline constexpr std::string_view button_downloaded = "\xD2\xD1\xCF\xC2\xD4\xD8";  // 已下载
 
-inline constexpr std::string_view title_label = "\xCA\xE9\xC3\xFB\xA3\xBA";  // 书名：
+inline constexpr std::string_view title_label = "\xCA\xE9\xC3\xFB\xA3\xBA";   // 书名：
+inline constexpr std::string_view author_label = "\xD7\xF7\xD5\xDF\xA3\xBA";  // 作者：
+
+// Around the author (and a number) that sets apart the files of two books of one title.
+inline constexpr std::string_view open_paren = "\xA3\xA8";   // （
+inline constexpr std::string_view close_paren = "\xA3\xA9";  // ）
 
 }  // namespace app::download::gbk

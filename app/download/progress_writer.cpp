@@ -1,6 +1,7 @@
 #include "app/download/progress_writer.h"
 
 #include <cmath>
+#include <optional>
 
 #include "app/download/book_file.h"
 #include "app/download/book_status.h"
@@ -105,22 +106,35 @@ void write_book_file() {
     MainWindow* w = main_window();
     if (!w) return;
     const int row = queue_position + 1;
-    download::show_book_status(row, Text(download::gbk::status_writing));
-
-    const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
-    const Text folder_text = download_folder();
-    // A folder removed since it was chosen is made again; only when that fails is the book lost.
-    platform::files::create_folder_path(folder_text);
-    const std::filesystem::path folder = platform::files::native_path(folder_text);
-    download::remove_stale_book_parts(folder);
-    const bool written = write_chapters(
-        download::book_file_path(folder, title, platform::files::file_name_limit(folder_text)));
-    clear_buffers();
-
-    if (written) {
-        download::show_book_status(row, download::final_status_text(download::chapters_missing));
+    if (download::chapters_missing >= chapters_total) {
+        // Not one chapter arrived (a book moved, a site that refused every page): a file of bare
+        // titles would replace an earlier copy of the book with nothing.
+        clear_buffers();
+        download::show_book_failed(row, Text(download::gbk::status_failed));
     } else {
-        download::show_book_failed(row, Text(download::gbk::status_write_failed));
+        download::show_book_status(row, Text(download::gbk::status_writing));
+
+        const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
+        const Text folder_text = download_folder();
+        // A folder removed since it was chosen is made again; only when that fails is the book
+        // lost.
+        platform::files::create_folder_path(folder_text);
+        const std::filesystem::path folder = platform::files::native_path(folder_text);
+        download::remove_stale_book_parts(folder);
+        const Text book_url = current_book_url.get();
+        const std::optional<std::filesystem::path> target =
+            download::own_book_file_path(folder, title, w->bookshelf->partText(row, 3), book_url,
+                                         platform::files::file_name_limit(folder_text));
+        const bool written = target && write_chapters(*target);
+        if (written) download::note_book_file_written(*target, book_url);
+        clear_buffers();
+
+        if (written) {
+            download::show_book_status(row,
+                                       download::final_status_text(download::chapters_missing));
+        } else {
+            download::show_book_failed(row, Text(download::gbk::status_write_failed));
+        }
     }
     // Asked to stop, the program is ending: no further book starts under the exit routines.
     if (download::advance_queue() && !platform::threads::stop_requested()) start_book_download();

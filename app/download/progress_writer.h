@@ -9,7 +9,8 @@ void handle_progress_timer_tick();
 
 // Writer thread: writes the book file from the chapter buffers in book order, empties the
 // buffers, shows the final status and starts the next queued book. The file replaces an
-// earlier one only when it was written whole; otherwise the row shows "写出失败".
+// earlier one only when it was written whole; otherwise the row shows "写出失败". A book of
+// which no chapter arrived is "下载失败" and writes no file.
 void write_book_file();
 void write_book_file_thread();
 

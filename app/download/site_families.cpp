@@ -1,5 +1,7 @@
 #include "app/download/site_families.h"
 
+#include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "app/settings/site_settings.h"
@@ -19,6 +21,9 @@ bool holds(const Text& address, const char* substring) {
 }
 
 constexpr std::string_view nbsp4 = "&nbsp;&nbsp;&nbsp;&nbsp;";
+constexpr const char* list_start_a = R"(<ul class="chapterlist">)";
+constexpr const char* list_end_a = "</ul>";
+constexpr const char* list_end_b = "</dl>";  // family B's list closes its <dl>
 
 Text clean_family_a(const Text& page) {
     Text body = webaccess::text_between(page, "<!--go-->", "<!--over-->");
@@ -27,8 +32,73 @@ Text clean_family_a(const Text& page) {
     return remove_all_tags(body);
 }
 
+struct Span {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+bool starts_with_ignoring_case(std::string_view s, std::size_t at, std::string_view prefix) {
+    if (s.size() - at < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// A whole "<div ...>" tag whose id is content, quoted or not.
+bool is_content_div(std::string_view tag) {
+    const std::string lower = text::ascii_lower(tag);
+    for (const char* id : {"id=\"content\"", "id='content'", "id=content>", "id=content "}) {
+        if (lower.find(id) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool is_div_tag(std::string_view s, std::size_t at, bool closing) {
+    const std::string_view name = closing ? "</div" : "<div";
+    if (!starts_with_ignoring_case(s, at, name)) return false;
+    const std::size_t next = at + name.size();
+    return next < s.size() && (s[next] == '>' || s[next] == ' ' || s[next] == '\t' ||
+                               s[next] == '\r' || s[next] == '\n' || s[next] == '/');
+}
+
+// Family B's chapter text stands in <div id="content">; a page without it (an anti-bot check, a
+// rate notice, a login wall, a home page after a redirect) is no chapter. Gives the inside of
+// the first such container, up to its closing tag (the page's end when it is never closed).
+std::optional<Span> content_container(std::string_view s) {
+    std::size_t i = 0;
+    std::optional<std::size_t> inside;
+    while (!inside) {
+        i = s.find('<', i);
+        if (i == std::string_view::npos) return std::nullopt;
+        if (is_div_tag(s, i, false)) {
+            const std::size_t end = s.find('>', i);
+            if (end == std::string_view::npos) return std::nullopt;
+            if (is_content_div(s.substr(i, end - i + 1))) inside = end + 1;
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    // Nested divs (an advert inside the text) are stepped over.
+    int depth = 1;
+    for (i = *inside; (i = s.find('<', i)) != std::string_view::npos; ++i) {
+        if (is_div_tag(s, i, false)) {
+            ++depth;
+        } else if (is_div_tag(s, i, true) && --depth == 0) {
+            return Span{*inside, i};
+        }
+    }
+    return Span{*inside, s.size()};
+}
+
+// The recipe's cut, inside the container only: its first "<br/>" up to the next
+// "<script type=", both found in any case.
 Text clean_family_b(const Text& page) {
-    Text body = webaccess::text_between(page, "<br/>", "<script type=");
+    const std::optional<Span> container = content_container(page);
+    if (!container) return {};
+    const Text inside = page.substr(container->from, container->to - container->from);
+    Text body = webaccess::text_between(inside, "<br/>", "<script type=");
     body = text::replace(body, "<br/>&nbsp;&nbsp;&nbsp;&nbsp;", "  ", 1, 200);
     body = text::replace(body, "<br/>", "\r\n", 1, 300);
     return text::replace(body, nbsp4, "", 1, 50);
@@ -39,6 +109,29 @@ Text clean_family_b(const Text& page) {
 Text decode_references(const Text& text) {
     static const Text no_break_space = text::decode_html_entities("&nbsp;");
     return text::replace(text::decode_html_entities(text), no_break_space, " ");
+}
+
+// Nothing a reader would see: spaces, tabs, line breaks and ideographic spaces only. A
+// container that holds no more is an empty page, not a chapter.
+bool is_blank(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\f' ||
+            byte == '\v') {
+            continue;
+        }
+        if (byte == 0xA1 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA1) {
+            ++i;  // 　
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// A chapter title as the reader sees it: tags gone first, so that an escaped "&lt;" stays a "<".
+Text title_text(const Text& listed) {
+    return decode_references(remove_all_tags(listed));
 }
 
 // Index just past the character that begins at `i`: a byte of 0x80 or above begins a
@@ -65,7 +158,12 @@ ChapterList list_chapters(SiteFamily family, const Text& book_url, const Text& b
     Text prefix;
     switch (family) {
         case SiteFamily::site_family_a:
-            list_text = webaccess::text_between(book_page, R"(<ul class="chapterlist">)", "</ul>");
+            list_text = webaccess::text_between(book_page, list_start_a, list_end_a);
+            if (list_text.empty()) {
+                // A list begun but never ended is a page cut short, not a book without chapters.
+                const int start = text::find(book_page, list_start_a, 1, true);
+                list.complete = start == -1 || text::find(book_page, list_end_a, start, true) != -1;
+            }
             pattern = chapter_pattern_a;
             prefix = book_url;
             break;
@@ -86,7 +184,18 @@ ChapterList list_chapters(SiteFamily family, const Text& book_url, const Text& b
     list.titles.reserve(count);
     for (int k = 1; k <= count; ++k) {
         list.urls.push_back(prefix + regex.submatch_text(k, 1));
-        list.titles.push_back(regex.submatch_text(k, 2));
+        list.titles.push_back(title_text(regex.submatch_text(k, 2)));
+    }
+    if (family == SiteFamily::site_family_b) {
+        // Family B reads the whole page, so only its end-of-list mark after the last chapter
+        // tells a whole list from a page whose answer stopped early.
+        int after_last = 1;
+        if (count > 0) {
+            int position = -1;
+            const Text match = regex.match_text(count, &position);
+            if (position >= 0) after_last = position + static_cast<int>(match.size()) + 1;
+        }
+        if (text::find(list_text, list_end_b, after_last, true) == -1) list.complete = false;
     }
     regex.destroy();
     return list;
@@ -104,7 +213,13 @@ Text clean_chapter_page(SiteFamily family, const Text& page) {
         case SiteFamily::site_family_none:
             return {};
     }
-    return decode_references(text);
+    Text decoded = decode_references(text);
+    // Family B keeps its tags, so a container of empty paragraphs is blank too.
+    if (is_blank(decoded) ||
+        (family == SiteFamily::site_family_b && is_blank(remove_all_tags(decoded)))) {
+        return {};
+    }
+    return decoded;
 }
 
 Text remove_all_tags(const Text& text) {

@@ -21,19 +21,24 @@ inline constexpr const char* chapter_pattern_b =
 // Chapter k of the book is urls[k - 1] and titles[k - 1]; both hold the same number of items.
 struct ChapterList {
     TextArray urls;
+    // As the reader sees them: tags removed, then character references decoded.
     TextArray titles;
-    // False when the pattern's run hit an engine limit (a crafted line, a huge list): the
-    // chapters listed are only the first ones of the book, and how many follow is unknown.
+    // False when the list was not read to its end: the page stops before the family's end mark
+    // (an answer cut short), or the pattern's run hit an engine limit (a crafted line, a huge
+    // list). The chapters listed are then only the first ones of the book.
     bool complete = true;
 };
 
 // Family A reads the first "<ul class="chapterlist">" ... "</ul>" of the page and prefixes
-// each href with the book address; family B reads the whole page and prefixes the family-B
-// chapter host. Family none lists nothing.
+// each href with the book address; family B reads the whole page, whose list ends with a
+// "</dl>" after its last chapter, and prefixes the family-B chapter host. Family none lists
+// nothing.
 ChapterList list_chapters(SiteFamily family, const Text& book_url, const Text& book_page);
 
-// The chapter text of a fetched chapter page by the family's recipe; empty when the page has
-// no body. Safe on any number of threads at once.
+// The chapter text of a fetched chapter page by the family's recipe; empty when the page is no
+// chapter: it lacks the family's text container (family A's body markers, family B's
+// <div id="content">, which bounds family B's cut) or holds nothing but blanks there. Safe on
+// any number of threads at once.
 Text clean_chapter_page(SiteFamily family, const Text& page);
 
 // Family A's last step: drops every span from a "<" to the first ">" after it, in one pass.

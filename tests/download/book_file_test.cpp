@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/download/download_texts.h"
 #include "platform/files/folders.h"
 #include "platform/files/paths.h"
+#include "platform/text/codepage.h"
 
 namespace app::download {
 namespace {
@@ -85,6 +87,35 @@ TEST(BookFilePath, LongTitleIsShortenedToTheNameLimit) {
         EXPECT_EQ(path.filename().string(), c.name) << c.limit;
         EXPECT_LE(path.filename().string().size(), c.limit);
     }
+}
+
+std::string gbk(const char* utf8) {
+    return platform::text::utf8_to_gbk(utf8);
+}
+
+// A file another book wrote in this run is never the next book's: its title with the author
+// comes next, then a number; the author's part survives a name shortened to the limit.
+TEST(OwnBookFilePath, AnotherBooksFileOfThisRunIsNeverTaken) {
+    const fs::path folder = "/tmp/own-book-file-path-test";  // only names are made
+    const Text title = gbk("月下苏明");
+    const Text by_he = gbk("作者：何远");
+    const auto own = [&](const Text& author, const Text& url, std::size_t limit = 255) {
+        const std::optional<fs::path> path = own_book_file_path(folder, title, author, url, limit);
+        return path ? path->filename().string() : std::string("(none)");
+    };
+    // No book of this run wrote it yet: the title's file, an earlier run's file or not.
+    EXPECT_EQ(own(by_he, "http://a.test/1/"), "月下苏明.txt");
+    note_book_file_written(folder / "月下苏明.txt", "http://a.test/1/");
+    EXPECT_EQ(own(by_he, "http://a.test/1/"), "月下苏明.txt");  // the same book again
+    EXPECT_EQ(own(by_he, "http://b.test/2/"), "月下苏明（何远）.txt");
+    note_book_file_written(folder / "月下苏明（何远）.txt", "http://b.test/2/");
+    EXPECT_EQ(own(by_he, "http://b.test/2/"), "月下苏明（何远）.txt");
+    EXPECT_EQ(own(by_he, "http://c.test/3/"), "月下苏明（何远）（2）.txt");
+    EXPECT_EQ(own(gbk("作者： 何远 "), "http://c.test/3/"), "月下苏明（何远）（2）.txt");
+    EXPECT_EQ(own(gbk("作者："), "http://c.test/3/"), "月下苏明（2）.txt");
+    EXPECT_EQ(own(gbk("作者：a/b"), "http://c.test/3/"), "月下苏明（a_b）.txt");
+    // Shortened: the title loses its end, the author's part stays.
+    EXPECT_EQ(own(by_he, "http://c.test/3/", 4 + 3 * 3 + 3 * 4), "月下苏（何远）.txt");
 }
 
 TEST(ChapterPiece, TitleTextAndSeparators) {

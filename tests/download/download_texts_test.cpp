@@ -25,6 +25,9 @@ TEST(DownloadTexts, AreTheGbkOfTheirSpelling) {
         {gbk::missing_infix, "，缺失"},
         {gbk::chapter_unit, "章"},
         {gbk::title_label, "书名："},
+        {gbk::author_label, "作者："},
+        {gbk::open_paren, "（"},
+        {gbk::close_paren, "）"},
         {gbk::button_download, "下载"},
         {gbk::button_downloaded, "已下载"},
     };

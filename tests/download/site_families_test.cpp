@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text/codepage.h"
+#include "platform/text/html_entities.h"
 #include "webaccess/text_tools.h"
 
 namespace app::download {
@@ -56,7 +57,7 @@ TEST(ListChapters, FamilyA) {
     EXPECT_EQ(list.urls[0], book + "1.html");
     EXPECT_EQ(list.titles[0], "\xB5\xDA\xD2\xBB\xD5\xC2 one");
     EXPECT_EQ(list.urls[1], book + "2.html");
-    EXPECT_EQ(list.titles[1], " two <b>");  // used unchanged
+    EXPECT_EQ(list.titles[1], " two ");  // a title is text: its tags go
 }
 
 TEST(ListChapters, FamilyAWithoutListMarkersListsNothing) {
@@ -115,13 +116,92 @@ TEST(ListChapters, ACutShortListIsNotComplete) {
     EXPECT_TRUE(list_chapters(SiteFamily::site_family_a, book, "").complete);
 }
 
+// A list is whole only when read to its family's end mark: an answer that stopped early (no
+// error status, a close-delimited body cut by a failing upstream) lists only its first chapters.
+TEST(ListChapters, IsCompleteOnlyWhenReadToItsEndMark) {
+    const Text a_book = "http://read.inkpond.test/book/1/";
+    const Text b_book = "http://www.bamboonovel.test/b/1/";
+    const Text a_list =
+        "<ul class=\"chapterlist\">\r\n<li><a href=\"1.html\" title=\"t\">one</a></li>\r\n"
+        "<li><a href=\"2.html\" title=\"t\">two</a></li>\r\n";
+    const Text b_list =
+        "<div id=\"list\"><dl><dt>x</dt>\r\n<dd> <a style=\"\" href=\"/1/1.html\">one</a></dd>\r\n"
+        "<dd> <a style=\"\" href=\"/1/2.html\">two</a></dd>\r\n";
+    struct Case {
+        const char* what;
+        SiteFamily family;
+        Text page;
+        std::size_t chapters;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"A whole", SiteFamily::site_family_a, a_list + "</ul>", 2, true},
+        {"A cut after a chapter", SiteFamily::site_family_a, a_list, 0, false},
+        {"A cut in a chapter", SiteFamily::site_family_a, a_list + "<li><a href=\"3.h", 0, false},
+        {"A without a list", SiteFamily::site_family_a, "<html><body>", 0, true},
+        {"A empty list", SiteFamily::site_family_a, "<ul class=\"chapterlist\"></ul>", 0, true},
+        {"B whole", SiteFamily::site_family_b, b_list + "</dl></div>", 2, true},
+        {"B end mark in capitals", SiteFamily::site_family_b, b_list + "</DL>", 2, true},
+        {"B cut after a chapter", SiteFamily::site_family_b, b_list, 2, false},
+        {"B cut in a chapter", SiteFamily::site_family_b, b_list + "<dd> <a style=\"\" hr", 2,
+         false},
+        // an earlier list (latest chapters) closes before the cut one
+        {"B end mark only before the last chapter", SiteFamily::site_family_b,
+         "<dl><dt>latest</dt></dl>" + b_list, 2, false},
+        {"B without chapters", SiteFamily::site_family_b, "<dl><dt>x</dt>\r\n</dl>", 0, true},
+        {"B cut before its list", SiteFamily::site_family_b, "<html><head><title>x", 0, false},
+    };
+    for (const Case& c : cases) {
+        const ChapterList list = list_chapters(
+            c.family, c.family == SiteFamily::site_family_a ? a_book : b_book, c.page);
+        EXPECT_EQ(list.urls.size(), c.chapters) << c.what;
+        EXPECT_EQ(list.complete, c.complete) << c.what;
+    }
+}
+
+std::string g(const char8_t* utf8) {
+    return platform::text::utf8_to_gbk(reinterpret_cast<const char*>(utf8));
+}
+
+// Titles are text, as chapter texts are: tags removed, then references decoded.
+TEST(ListChapters, TitlesAreText) {
+    struct Case {
+        std::string listed;
+        std::string title;
+    };
+    const Case cases[] = {
+        {g(u8"第3章 风&amp;雨&nbsp;&lt;上&gt;&#8226;山门之古庙"),
+         g(u8"第3章 风&雨 <上>") + platform::text::decode_html_entities("&#8226;") +
+             g(u8"山门之古庙")},
+        {g(u8"<b>第4章 </b><font color=\"red\">[VIP]</font>灯火石桥"), g(u8"第4章 [VIP]灯火石桥")},
+        {g(u8"第5章 &lt;b&gt;不是标签&lt;/b&gt;"), g(u8"第5章 <b>不是标签</b>")},
+        {g(u8"第6章 a&bogus;b & c"), g(u8"第6章 a&bogus;b & c")},
+    };
+    for (const Case& c : cases) {
+        const Text a_page = "<ul class=\"chapterlist\"><li><a href=\"1.html\" title=\"t\">" +
+                            c.listed + "</a></li></ul>";
+        const Text b_page =
+            "<dl><dd> <a style=\"\" href=\"/1/1.html\">" + c.listed + "</a></dd></dl>";
+        const ChapterList a =
+            list_chapters(SiteFamily::site_family_a, "http://read.inkpond.test/1/", a_page);
+        const ChapterList b =
+            list_chapters(SiteFamily::site_family_b, "http://www.bamboonovel.test/b/1/", b_page);
+        ASSERT_EQ(a.titles.size(), 1u) << c.listed;
+        ASSERT_EQ(b.titles.size(), 1u) << c.listed;
+        EXPECT_EQ(a.titles[0], c.title) << c.listed;
+        EXPECT_EQ(b.titles[0], c.title) << c.listed;
+    }
+}
+
 TEST(ListChapters, FamilyNoneListsNothing) {
     const Text page = "<dd> <a style=\"\" href=\"/1/1.html\">First</a></dd>";
     EXPECT_TRUE(list_chapters(SiteFamily::site_family_none, "http://x.test/", page).urls.empty());
 }
 
 Text page_a(const Text& body) { return "<html><div><!--go-->" + body + "<!--over--></div></html>"; }
-Text page_b(const Text& body) { return "<div id=c><br/>" + body + "<script type=\"t\"></script>"; }
+Text page_b(const Text& body) {
+    return "<div id=\"content\"><br/>" + body + "<script type=\"t\"></script></div>";
+}
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -168,15 +248,15 @@ TEST(CleanChapterPage, FamilyBTable) {
     const Case cases[] = {
         {"", ""},
         {"<br/>no script", ""},
-        {"head<BR/>a<SCRIPT TYPE=x", "a"},
+        {"<DIV ID=\"content\">head<BR/>a<SCRIPT TYPE=x", "a"},
         {page_b("<br/>" + nbsp4 + "line"), "  line"},
         {page_b("a<br/><br/>b"), "a\r\n\r\nb"},
         {page_b("a<BR/>b"), "a<BR/>b"},
         {page_b("<p>a</p>"), "<p>a</p>"},
         {page_b(nbsp4 + "a"), "a"},
-        {page_b(repeat("<br/>" + nbsp4, 201)), repeat("  ", 200) + "\r\n"},
-        {page_b(repeat("<br/>", 301)), repeat("\r\n", 300) + "<br/>"},
-        {page_b(repeat(nbsp4, 51)), "    "},
+        {page_b(repeat("<br/>" + nbsp4 + "x", 201)), repeat("  x", 200) + "\r\nx"},
+        {page_b(repeat("<br/>x", 301)), repeat("\r\nx", 300) + "<br/>x"},
+        {page_b(repeat(nbsp4 + "x", 51)), repeat("x", 50) + "    x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, c.page), c.text) << c.page;
@@ -184,8 +264,68 @@ TEST(CleanChapterPage, FamilyBTable) {
     EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_none, page_b("a")), "");
 }
 
-std::string g(const char8_t* utf8) {
-    return platform::text::utf8_to_gbk(reinterpret_cast<const char*>(utf8));
+// A family-B page is a chapter only where its text container stands: pages that are no chapter
+// but hold "<br/>" and "<script type=" (a site's notices, its home page) give nothing, and
+// nothing of the page around the container reaches the text.
+TEST(CleanChapterPage, FamilyBReadsOnlyItsTextContainer) {
+    const std::string script = "<script type=\"text/javascript\">f();</script>";
+    const std::string footer = "<div class=\"footer\">site<br/>footer</div>" + script;
+    struct Case {
+        const char* what;
+        std::string page;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"anti-bot check",
+         "<div class=\"verify\">" + g(u8"本次访问需要验证您的浏览器") + "<br/>wait</div>" + script,
+         ""},
+        {"rate notice",
+         "<div class=\"notice\">" + g(u8"访问过于频繁，请稍后再试") + "<br/>back</div>" + script +
+             footer,
+         ""},
+        {"login wall",
+         "<div class=\"login\">user<input><br/>" + g(u8"密　码：") +
+             "<input type=\"password\"><br/></div>" + script,
+         ""},
+        {"home page", "<div class=\"hot\"><br/><a href=\"/b/1/\">book</a></div>" + footer, ""},
+        {"an id that only begins with content",
+         "<div id=\"contents\"><br/>text" + script + "</div>", ""},
+        {"a <br/> before the container",
+         "<p>head<br/>x</p><div id=\"content\"><br/>text" + script + "</div>", "text"},
+        {"no script in the container: the footer's stays out",
+         "<div id=\"content\"><br/>text</div>" + footer, ""},
+        {"a nested div is inside",
+         "<div id=\"content\"><br/>a<div class=\"ad\">ad</div>b" + script + "</div>",
+         "a<div class=\"ad\">ad</div>b"},
+        {"unquoted id, other attributes, capitals",
+         "<DIV class=\"c\" ID=content><br/>text" + script + "</DIV>", "text"},
+        {"single quotes", "<div id='content'><br/>text" + script + "</div>", "text"},
+        {"a container never closed (cut after the script)",
+         "<div id=\"content\"><br/>text" + script, "text"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, c.page), c.text) << c.what;
+    }
+}
+
+// A container with nothing a reader would see in it is an empty page, not a chapter.
+TEST(CleanChapterPage, BlankTextIsNoChapter) {
+    const std::string nbsp4 = repeat("&nbsp;", 4);
+    const std::string blanks[] = {
+        "",
+        nbsp4 + "<br/>\r\n",
+        "<p>" + nbsp4 + nbsp4 + "</p>",
+        "<br/><br/>" + nbsp4 + "<br/>",
+        "&nbsp;&#160; \t\r\n",
+        g(u8"　　") + "&#12288;",
+    };
+    for (const std::string& body : blanks) {
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_a, page_a(body)), "") << body;
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, page_b(body)), "") << body;
+    }
+    EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_a, page_a(nbsp4 + "x")), "\r\nx");
+    EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, page_b(g(u8"　") + "x")),
+              g(u8"　") + "x");
 }
 
 // The references the recipe leaves are decoded once it is done; what is no complete, valid

@@ -1,0 +1,112 @@
+// How a book ends when nothing of it arrived, and where two books of one title go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/download/book_status.h"
+#include "app/download/download_texts.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "platform/text/codepage.h"
+#include "tests/download/pipeline_fixture.h"
+
+namespace app::download::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace featured = demo::featured;
+
+const Text done(gbk::status_done);
+const Text failed(gbk::status_failed);
+
+int entries(const fs::path& folder) {
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+bool is_chapter_of(const demo::Book& book, const demo::HttpRequest& request) {
+    for (int n = 1; n <= book.chapters; ++n) {
+        if ("http://" + request.host + request.path == book.chapter_url(n) ||
+            request.host + request.path == book.chapter_url(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class NothingArrives { every_chapter_not_found, every_chapter_over_the_cap };
+
+std::string nothing_name(const ::testing::TestParamInfo<NothingArrives>& info) {
+    return info.param == NothingArrives::every_chapter_not_found ? "EveryChapterNotFound"
+                                                                 : "EveryChapterOverTheCap";
+}
+
+class NoChapterArrives : public PipelineTest,
+                         public ::testing::WithParamInterface<NothingArrives> {};
+
+// A book of which no chapter arrived (moved: 404 for all; every page over the chapter page
+// bound) is a failed book: no file of bare titles replaces the earlier copy, the row shows
+// "下载失败" with a red bar, and the queue moves on.
+TEST_P(NoChapterArrives, FailsAndKeepsTheEarlierFile) {
+    const bool not_found = GetParam() == NothingArrives::every_chapter_not_found;
+    const demo::Book& book = demo().book(not_found ? featured::a_10 : featured::b_10);
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        if (!is_chapter_of(book, request)) return answer;
+        if (not_found) {
+            answer.status = 404;
+        } else {
+            answer.body.insert(answer.body.size() / 2, std::string(600 * 1024, ' '));
+        }
+        return answer;
+    });
+    const std::string earlier = "an earlier, whole copy of the book";
+    { std::ofstream(desktop_file(book), std::ios::binary) << earlier; }
+    const demo::Book& next = demo().book(featured::a_11);
+    queue_book(book);
+    queue_book(next);
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(last_status(1), failed);
+    EXPECT_EQ(count_changes(1, Text(gbk::status_writing)), 0);
+    EXPECT_EQ(main_window()->bookshelf->partColour(1, 4), failed_bar_colour);
+    EXPECT_EQ(main_window()->bookshelf->partValue(1, 4), 100);
+    EXPECT_TRUE(read_file(desktop_file(book)) == earlier) << "the earlier copy was replaced";
+    EXPECT_EQ(last_status(2), done);
+    EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
+    EXPECT_EQ(entries(home().desktop()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoChapterArrives,
+                         ::testing::Values(NothingArrives::every_chapter_not_found,
+                                           NothingArrives::every_chapter_over_the_cap),
+                         nothing_name);
+
+// Two different books of one title (other author, other site) in one run: the later one gets
+// the title with its author, the earlier one keeps the title's file. Downloading either again
+// replaces its own file; a file of that title from an earlier run is replaced as ever.
+TEST_F(PipelineTest, TwoBooksOfOneTitleKeepTheirOwnFiles) {
+    const demo::Book& first = demo().book(featured::twin_a);
+    const demo::Book& second = demo().book(featured::twin_b);
+    ASSERT_EQ(first.title, second.title);
+    ASSERT_NE(first.author, second.author);
+    const fs::path title_file = desktop_file(first);
+    const fs::path author_file =
+        home().desktop() / (second.title + "（" + second.author + "）.txt");
+    { std::ofstream(title_file, std::ios::binary) << "a file of an earlier run"; }
+
+    const std::vector<const demo::Book*> queue = {&first, &second, &second, &first};
+    for (const demo::Book* book : queue) queue_book(*book);
+    ASSERT_TRUE(run_until_final(static_cast<int>(queue.size())));
+    ASSERT_TRUE(run_until_idle());
+    for (int row = 1; row <= static_cast<int>(queue.size()); ++row) {
+        EXPECT_EQ(last_status(row), done) << row;
+    }
+    EXPECT_EQ(read_file(title_file), demo().sites().expected_book_file(first.id));
+    EXPECT_EQ(read_file(author_file), demo().sites().expected_book_file(second.id));
+    EXPECT_EQ(entries(home().desktop()), 2);
+}
+
+}  // namespace
+}  // namespace app::download::testing

@@ -1,0 +1,126 @@
+// What a page must hold to count: a chapter only with its text container and some text in it, a
+// chapter list only when read to its end mark, titles as text. The demo sites answer as real
+// ones do at times: notices, login walls and home pages at a chapter's address, book pages cut
+// short without an error status, titles written with references and tags.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/download/book_status.h"
+#include "app/download/download_texts.h"
+#include "app/download/progress_text.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "tests/download/pipeline_fixture.h"
+
+namespace app::download::testing {
+namespace {
+
+namespace featured = demo::featured;
+
+const Text done(gbk::status_done);
+const Text list_incomplete(gbk::status_list_incomplete);
+
+std::string without_scheme(const std::string& url) {
+    return url.rfind("http://", 0) == 0 ? url.substr(7) : url;
+}
+
+std::string kind_name(const ::testing::TestParamInfo<demo::Fault>& info) {
+    switch (info.param) {
+        case demo::Fault::anti_bot:
+            return "AntiBotCheck";
+        case demo::Fault::rate_notice:
+            return "RateNotice";
+        case demo::Fault::login_wall:
+            return "LoginWall";
+        case demo::Fault::to_home:
+            return "RedirectToHome";
+        case demo::Fault::empty_text:
+            return "EmptyTextContainer";
+        default:
+            return "Other";
+    }
+}
+
+class NotChapterPage : public PipelineTest, public ::testing::WithParamInterface<demo::Fault> {};
+
+// Chapter 4 always answers with the page, chapter 7 once: the first is a failed attempt each
+// time and counted missing, the second arrives on its next attempt. Nothing of the pages reaches
+// the book, in either family.
+TEST_P(NotChapterPage, IsAFailedAttemptAndNeverReachesTheBook) {
+    const std::vector<int> books = {featured::b_11, featured::a_11, featured::b_utf8_both};
+    for (int id : books) {
+        const demo::Book& book = demo().book(id);
+        demo().sites().set_fault(book.chapter_url(4), GetParam());
+        demo().sites().set_fault(book.chapter_url(7), GetParam(), 1);
+        queue_book(book);
+    }
+    ASSERT_TRUE(run_until_final(static_cast<int>(books.size())));
+    ASSERT_TRUE(run_until_idle());
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        const demo::Book& book = demo().book(books[i]);
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(last_status(row), final_status_text(1)) << book.id;
+        EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {4})) << book.id;
+        EXPECT_EQ(requests_for(without_scheme(book.chapter_url(4))), 3) << book.id;
+        EXPECT_EQ(requests_for(without_scheme(book.chapter_url(7))), 2) << book.id;
+        if (GetParam() == demo::Fault::to_home) {
+            EXPECT_GE(requests_for(book.host() + "/"), 4) << "the redirect was not followed";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotChapterPage,
+                         ::testing::Values(demo::Fault::anti_bot, demo::Fault::rate_notice,
+                                           demo::Fault::login_wall, demo::Fault::to_home,
+                                           demo::Fault::empty_text),
+                         kind_name);
+
+// A book page whose answer stops halfway (status 200, no error) lists only its first chapters:
+// in either family the book fails without fetching a chapter or touching an earlier file.
+TEST_F(PipelineTest, BookPageCutShortFailsTheBook) {
+    const std::vector<int> books = {featured::b_30, featured::a_30, featured::b_utf8_both};
+    const std::string earlier = "an earlier copy of the book";
+    for (int id : books) {
+        const demo::Book& book = demo().book(id);
+        demo().sites().set_fault(book.book_url(), demo::Fault::cut_short);
+        { std::ofstream(desktop_file(book), std::ios::binary) << earlier; }
+        queue_book(book);
+    }
+    const demo::Book& next = demo().book(featured::b_11);
+    queue_book(next);
+    const int next_row = static_cast<int>(books.size()) + 1;
+    ASSERT_TRUE(run_until_final(next_row));
+    ASSERT_TRUE(run_until_idle());
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        const demo::Book& book = demo().book(books[i]);
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(last_status(row), list_incomplete) << book.id;
+        EXPECT_EQ(main_window()->bookshelf->partColour(row, 4), failed_bar_colour) << book.id;
+        EXPECT_EQ(main_window()->bookshelf->partValue(row, 4), 100) << book.id;
+        EXPECT_EQ(requests_for(without_scheme(book.chapter_url(1))), 0) << book.id;
+        EXPECT_TRUE(read_file(desktop_file(book)) == earlier) << book.id;
+    }
+    EXPECT_EQ(last_status(next_row), done);
+    EXPECT_EQ(read_file(desktop_file(next)), demo().sites().expected_book_file(next.id));
+}
+
+// Titles listed with references and tags are written as the reader sees them, in both families
+// and both encodings.
+TEST_F(PipelineTest, ChapterTitlesAreWrittenAsText) {
+    const std::vector<int> books = {featured::marked_titles_a, featured::marked_titles_b};
+    for (int id : books) queue_book(demo().book(id));
+    ASSERT_TRUE(run_until_final(static_cast<int>(books.size())));
+    ASSERT_TRUE(run_until_idle());
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        const demo::Book& book = demo().book(books[i]);
+        EXPECT_EQ(last_status(static_cast<int>(i) + 1), done) << book.id;
+        EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id))
+            << book.id;
+    }
+}
+
+}  // namespace
+}  // namespace app::download::testing
