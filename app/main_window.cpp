@@ -23,9 +23,13 @@ constexpr gui::Colour text_dark = 0x2D2D2D;
 constexpr gui::Colour side_bar_background = 0xF3EEEA;  // light blue-grey (0x00BBGGRR)
 constexpr gui::Colour selection_bar_colour = 0x2D2D2D;
 
-gui::Font ui_font(int size) { return gui::Font{gbk(u8"微软雅黑 Light"), size}; }
+gui::Font ui_font(int size) {
+    return gui::Font{gbk(u8"微软雅黑 Light"), size};
+}
 
-gui::Placement on_page(const MainWindow& w, int page) { return {w.tabs.get(), page}; }
+gui::Placement on_page(const MainWindow& w, int page) {
+    return {w.tabs.get(), page};
+}
 
 std::shared_ptr<gui::Label> make_label(gui::Window& window, std::u8string_view name,
                                        gui::Rect place, std::u8string_view text, int font_size,
@@ -37,8 +41,8 @@ std::shared_ptr<gui::Label> make_label(gui::Window& window, std::u8string_view n
     return label;
 }
 
-std::shared_ptr<gui::Label> make_side_button(gui::Window& window, std::u8string_view name,
-                                             int top, std::u8string_view text) {
+std::shared_ptr<gui::Label> make_side_button(gui::Window& window, std::u8string_view name, int top,
+                                             std::u8string_view text) {
     auto button = make_label(window, name, {0, top, 120, 52}, text, 18);
     button->setBackgroundColor(side_bar_background);
     button->setAlignment(4);  // centred
@@ -87,8 +91,8 @@ void build_form(MainWindow& w) {
     w.download_queue = window.add<gui::DataList>(gbk(u8"列表框1"), {352, -152, 144, 128});
 
     // Page 1: the bookshelf, hidden behind the hint until the first book is queued.
-    w.bookshelf = window.add<gui::IconList>(gbk(u8"图标列表框EX2"), {-1, 0, 665, 469},
-                                            on_page(w, 1));
+    w.bookshelf =
+        window.add<gui::IconList>(gbk(u8"图标列表框EX2"), {-1, 0, 665, 469}, on_page(w, 1));
     w.bookshelf->setVisible(false);
     w.hint = make_label(window, u8"标签_提示", {2, 56, 658, 56}, u8"目前暂无下载任务，快去添加吧",
                         22, on_page(w, 1));
@@ -103,12 +107,12 @@ void build_form(MainWindow& w) {
     w.search_button->onClicked(handle_search_button_click);
 
     // Page 3: settings.
-    w.folder_label = make_label(window, u8"标签EX1", {47, 43, 144, 48}, u8"小说下载路径：", 16,
-                                on_page(w, 3));
+    w.folder_label =
+        make_label(window, u8"标签EX1", {47, 43, 144, 48}, u8"小说下载路径：", 16, on_page(w, 3));
     w.folder_box = window.add<gui::EditBox>(gbk(u8"编辑框2"), {181, 52, 314, 29}, on_page(w, 3));
     w.folder_box->setFont(ui_font(14));
-    w.browse_folder = window.add<gui::Picture>(gbk(u8"打开浏览框"), {500, 52, 30, 29},
-                                               on_page(w, 3));
+    w.browse_folder =
+        window.add<gui::Picture>(gbk(u8"打开浏览框"), {500, 52, 30, 29}, on_page(w, 3));
     w.browse_folder->setPicture(browse_folder_png());
     w.browse_folder->onLeftButtonPressed([](gui::MousePress) { handle_browse_folder_press(); });
 
@@ -121,19 +125,19 @@ void build_form(MainWindow& w) {
                                       handle_category_urban_click);
     w.genre_history = make_genre_button(w, u8"分类_历史军事", {112, 152, 88, 48}, u8"历史军事",
                                         handle_category_history_click);
-    w.genre_online_games = make_genre_button(w, u8"分类_网游动漫", {288, 152, 88, 48},
-                                             u8"网游动漫", handle_category_online_games_click);
+    w.genre_online_games = make_genre_button(w, u8"分类_网游动漫", {288, 152, 88, 48}, u8"网游动漫",
+                                             handle_category_online_games_click);
     w.genre_scifi = make_genre_button(w, u8"分类_科幻末日", {456, 152, 88, 48}, u8"科幻末日",
                                       handle_category_scifi_click);
 
     // Page 5: about.
-    w.about_name = make_label(window, u8"标签EX2", {-1, 19, 664, 48}, u8"墨舟小说下载器", 20,
-                              on_page(w, 5));
+    w.about_name =
+        make_label(window, u8"标签EX2", {-1, 19, 664, 48}, u8"墨舟小说下载器", 20, on_page(w, 5));
     w.about_name->setAlignment(4);
     w.about_version =
         make_label(window, u8"标签3", {75, 75, 224, 28}, u8"版本：1.3", 16, on_page(w, 5));
-    w.about_contact = make_label(window, u8"标签1", {40, 115, 287, 28}, u8"电子邮箱：", 16,
-                                 on_page(w, 5));
+    w.about_contact =
+        make_label(window, u8"标签1", {40, 115, 287, 28}, u8"电子邮箱：", 16, on_page(w, 5));
     w.about_contact->setText(gbk(u8"电子邮箱：") + settings::contact_address);
     w.about_updated = make_label(window, u8"标签5", {13, 156, 330, 28},
                                  u8"最新更新时间：2016.11.13", 16, on_page(w, 5));
@@ -148,17 +152,20 @@ void build_form(MainWindow& w) {
     w.results->onItemClicked(handle_result_item_click);
     w.back_button = window.add<gui::Button>(gbk(u8"按钮EX1"), {7, 2, 15, 25}, on_page(w, 6));
     w.back_button->onClicked(handle_back_click);
-    w.previous_page = make_label(window, u8"上一页", {509, 1, 48, 27}, u8"上一页", 14, on_page(w, 6));
+    w.previous_page =
+        make_label(window, u8"上一页", {509, 1, 48, 27}, u8"上一页", 14, on_page(w, 6));
+    w.previous_page->onLeftButtonPressed([](gui::MousePress) { handle_previous_page_press(); });
     w.page_number = make_label(window, u8"当前的页数", {560, 1, 44, 27}, u8"1", 14, on_page(w, 6));
     w.page_number->setAlignment(4);
     w.next_page = make_label(window, u8"下一页", {607, 1, 48, 27}, u8"下一页", 14, on_page(w, 6));
     w.next_page->onLeftButtonPressed([](gui::MousePress) { handle_next_page_press(); });
 
     // Page 7: the loading page.
-    w.loading_title = make_label(window, u8"标题_加载", {215, 211, 192, 40}, u8"正在搜寻中", 20,
-                                 on_page(w, 7));
+    w.loading_title =
+        make_label(window, u8"标题_加载", {215, 211, 192, 40}, u8"正在搜寻中", 20, on_page(w, 7));
     w.loading_title->setAlignment(4);
-    w.busy_picture = window.add<gui::Picture>(gbk(u8"图片框EX1"), {271, 123, 72, 72}, on_page(w, 7));
+    w.busy_picture =
+        window.add<gui::Picture>(gbk(u8"图片框EX1"), {271, 123, 72, 72}, on_page(w, 7));
 
     w.remainder_buffer = window.add<gui::DataList>(gbk(u8"小说内容"), {-1, -500, 736, 376});
 
@@ -168,7 +175,9 @@ void build_form(MainWindow& w) {
 
 }  // namespace
 
-MainWindow* main_window() { return the_main_window.get(); }
+MainWindow* main_window() {
+    return the_main_window.get();
+}
 
 MainWindow& build_main_window_for_tests() {
     the_main_window = std::make_unique<MainWindow>();

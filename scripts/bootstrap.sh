@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config git
   clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libcurl4-openssl-dev curl ca-certificates libssl-dev openssl
   libpcre2-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev

@@ -21,6 +21,16 @@ namespace {
 constexpr int fetches_per_page = 3;
 constexpr const char* last_page = "70";
 
+// Moves "当前的页数" by step and loads that page; only the page asked for last may reach the
+// list. Beginning the job handles no event, so no other press can come between the label's
+// read and its write: every press counts.
+void turn_page(MainWindow& w, int step) {
+    const JobToken job = begin_search_job();
+    const long long page = platform::text::leading_integer(w.page_number->text()) + step;
+    w.page_number->setText(std::to_string(page));
+    start_job_worker(job, [] { load_results_page_thread(0); });
+}
+
 }  // namespace
 
 void handle_category_fantasy_click() {
@@ -103,13 +113,14 @@ void handle_next_page_press() {
     MainWindow* w = main_window();
     if (w == nullptr) return;
     if (w->page_number->text() == last_page) return;
+    turn_page(*w, +1);
+}
 
-    // Only the page asked for last may reach the list. Beginning the job handles no event, so
-    // no other press can come between the label's read and its write: every press counts.
-    const JobToken job = begin_search_job();
-    const long long next = platform::text::leading_integer(w->page_number->text()) + 1;
-    w->page_number->setText(std::to_string(next));
-    start_job_worker(job, [] { load_results_page_thread(0); });
+void handle_previous_page_press() {
+    MainWindow* w = main_window();
+    if (w == nullptr) return;
+    if (platform::text::leading_integer(w->page_number->text()) <= 1) return;
+    turn_page(*w, -1);
 }
 
 }  // namespace app

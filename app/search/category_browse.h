@@ -1,5 +1,6 @@
 #pragma once
-// Genre browsing and paging: six genre buttons, 70 result pages each, "下一页" for the next.
+// Genre browsing and paging: six genre buttons, 70 result pages each, "下一页" for the next and
+// "上一页" for the one before.
 
 namespace app {
 
@@ -21,5 +22,7 @@ void load_results_page();
 int load_results_page_thread(int unused);
 // "下一页" pressed: the next page, up to 70; supersedes an earlier page load.
 void handle_next_page_press();
+// "上一页" pressed: the page before, down to 1, fetched again; supersedes an earlier page load.
+void handle_previous_page_press();
 
 }  // namespace app

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <QTranslator>
 #include <atomic>
 
 #include "platform/gui/character_locale.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/library_exit.h"
 #include "platform/gui/marshal.h"
 #include "platform/gui/marshal_control.h"
 #include "platform/gui/program_end.h"
+#include "platform/gui/qt_translations.h"
 #include "platform/gui/termination_signal.h"
 #include "platform/gui/window_registry.h"
 #include "platform/threads/workers.h"
@@ -38,14 +41,17 @@ struct Application::Impl {
     char name[32] = "novel_downloader";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<QTranslator> qt_texts;  // nullptr without Qt's catalogue: English
     std::unique_ptr<QObject> dispatcher;
     std::unique_ptr<TerminationSignalWatch> termination;
+    std::unique_ptr<LibraryExitWatch> library_exit;
 };
 
 Application::Application() : impl_(std::make_unique<Impl>()) {
     impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
     // QApplication has applied the environment's locale; window titles need UTF-8 under it.
     use_utf8_character_type();
+    impl_->qt_texts = install_qt_translations(qt_chinese_translations_file());
     QApplication::setQuitOnLastWindowClosed(false);
     threads::mark_gui_thread();
     threads::set_event_pump(pump_gui_events);
@@ -54,17 +60,20 @@ Application::Application() : impl_(std::make_unique<Impl>()) {
     set_gui_dispatcher(impl_->dispatcher.get());
     set_gui_accepting_calls(!program_ending());
     impl_->termination = std::make_unique<TerminationSignalWatch>();
+    impl_->library_exit = std::make_unique<LibraryExitWatch>();
     application_exists = true;
 }
 
 Application::~Application() {
     application_exists = false;
+    impl_->library_exit.reset();
     impl_->termination.reset();
     set_gui_accepting_calls(false);
     set_gui_dispatcher(nullptr);
     threads::set_event_pump(nullptr);
     delete_all_window_widgets();
     impl_->dispatcher.reset();
+    impl_->qt_texts.reset();
     impl_->app.reset();
 }
 

@@ -3,8 +3,10 @@
 //
 // Create one Application on the main thread before any window: it makes the QApplication,
 // marks the calling thread as the GUI thread, installs the event pump that waits on the GUI
-// thread use, maps the form fonts onto installed CJK faces, starts accepting calls that
-// workers hand over to the GUI thread, and lets SIGTERM end the program (termination_signal.h).
+// thread use, maps the form fonts onto installed CJK faces, has Qt's own texts in Chinese
+// (qt_translations.h), starts accepting calls that workers hand over to the GUI thread, and lets
+// SIGTERM (termination_signal.h) and the loss of the display (library_exit.h) end the program
+// through its own end.
 #include <memory>
 
 namespace platform::gui {

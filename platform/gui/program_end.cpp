@@ -27,12 +27,15 @@ bool finished = false;
 std::condition_variable finished_changed;
 std::atomic<bool> ending{false};
 
+enum class Display { usable, maybe_gone };
+
 // On the GUI thread (or the caller's when there is none): the end itself.
-void finish_program(int exit_code, threads::Handle caller) {
+void finish_program(int exit_code, threads::Handle caller, Display display = Display::usable) {
     if (ending.exchange(true)) return;
     set_gui_accepting_calls(false);
     // Close what is open so that no window outlives the exit routines' release of the state.
-    if (QApplication::instance() != nullptr && threads::on_gui_thread()) {
+    if (display == Display::usable && QApplication::instance() != nullptr &&
+        threads::on_gui_thread()) {
         for (QWidget* widget : QApplication::topLevelWidgets()) widget->hide();
     }
     threads::stop_all_workers(worker_grace_ms, caller);
@@ -74,6 +77,16 @@ void end_program(int exit_code) {
     // The GUI thread ends the process; with a test's exit function we come back once it is done.
     std::unique_lock lock(exit_state_lock);
     finished_changed.wait(lock, [] { return finished; });
+}
+
+void end_program_inside_library_exit(int exit_code) {
+    // An exit begun by the end itself (an exit routine's call into the platform): nothing may
+    // run after it.
+    if (ending.load()) {
+        std::fflush(nullptr);
+        std::_Exit(exit_code);
+    }
+    finish_program(exit_code, threads::current_handle(), Display::maybe_gone);
 }
 
 bool program_ending() {

@@ -15,6 +15,10 @@ using ExitRoutine = void (*)();
 void register_exit_routine(ExitRoutine routine);
 void end_program(int exit_code);
 bool program_ending();
+// The same end on the GUI thread while a library's exit() is under way on it (library_exit.h),
+// touching no window: the display may be gone. Does not return (unless a test replaced the exit
+// function).
+void end_program_inside_library_exit(int exit_code);
 
 // --- test hooks ------------------------------------------------------------------------------
 // Replaces the final process exit (std::_Exit after flushing stdio). When the replacement

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program under Xvfb with real input events, as a person would, against the
-# demo sites: a keyword search and download, then a genre listing paged forward twice and a
-# download from there. Each book file is compared byte for byte with what the demo served.
+# demo sites: a keyword search and download, then a genre listing paged forward three times and
+# back once and a download from there, then a third download cut short by the display going
+# away. Each book file is compared byte for byte with what the demo served.
 #
 #   drive_program.sh BUILD_DIR OUTPUT_DIR
 #   DEMO_SITES_FLAGS="--chapter-rate-limit 20 --stray-utf8" drive_program.sh ...   (by hand)
@@ -177,7 +178,7 @@ shot 07-bookshelf-downloading
 wait_for_book "$title1" "$work/book1.txt"
 shot 08-bookshelf-done
 
-# --- pass 2: a genre, two pages forward, a download ---------------------------------------
+# --- pass 2: a genre, three pages forward and one back, a download ------------------------
 "$expected_tool" --genre 1 3 "$work/book2.txt" >"$work/book2.info"
 title2=$(sed -n 1p "$work/book2.info")
 
@@ -189,6 +190,10 @@ shot 10-genre-page-1
 click $((tab_x + 607 + 24)) $((tab_y + 1 + 13))       # "下一页"
 sleep 3
 click $((tab_x + 607 + 24)) $((tab_y + 1 + 13))       # "下一页"
+sleep 3
+click $((tab_x + 607 + 24)) $((tab_y + 1 + 13))       # "下一页"
+sleep 3
+click $((tab_x + 509 + 24)) $((tab_y + 1 + 13))       # "上一页"
 sleep 3
 shot 11-genre-page-3
 alive
@@ -204,4 +209,29 @@ sleep 1
 shot 13-bookshelf-second-book
 wait_for_book "$title2" "$work/book2.txt"
 shot 14-bookshelf-both-done
-echo "end-to-end: 2 passed, 0 failed"
+
+# --- pass 3: the display goes away while a long book downloads ----------------------------
+"$expected_tool" --book 1008 "$work/book3.txt" >"$work/book3.info"
+title3=$(sed -n 1p "$work/book3.info")
+
+move $(side 81)                                       # hover "搜索"
+click $((tab_x + 112 + 150)) $((tab_y + 40 + 15))     # the keyword box
+type_into_focused_box "$title3"
+click $((tab_x + 491 + 28)) $((tab_y + 40 + 15))      # "搜索"
+sleep 3
+open_first_result
+details_window_place
+click $((dx + 256)) $((dy + 308 + 26))                # "下载"
+sleep 0.5
+click $((dx + 417 + 47)) $((dy + 38))                 # close
+move $(side 29)
+shot 15-bookshelf-third-book
+alive
+
+kill "$xvfb_pid"
+status=0
+wait "$program_pid" || status=$?
+[ "$status" -lt 128 ] || fail "the program was ended by signal $((status - 128)) when its display went"
+[ "$status" -ne 0 ] || fail "the program ended with status 0 although its display was lost"
+echo "the display went during a download: the program ended with exit status $status"
+echo "end-to-end: 3 passed, 0 failed"

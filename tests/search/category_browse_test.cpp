@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <memory>
+#include <string>
+
 #include "app/search/navigation.h"
 #include "app/search/results.h"
 #include "app/search/search_addresses.h"
 #include "app/settings/site_settings.h"
 #include "demo/catalogue.h"
 #include "platform/gui/desktop.h"
+#include "platform/gui/label.h"
 #include "tests/search/search_fixture.h"
 #include "webaccess/http_request.h"
 
@@ -16,6 +23,17 @@ namespace {
 
 using app::PageState;
 using app::TabPage;
+
+void press_left_button(const platform::gui::Label& label) {
+    QWidget* widget = label.widget();
+    const QPointF inside(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, widget->mapToGlobal(inside),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 class CategoryBrowseTest : public SearchPageTest {
   protected:
@@ -95,10 +113,65 @@ TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
             return titles() == genre_titles(app::genre_urban, c.requested_index) &&
                    app::current_page_state() == PageState::category_results_shown;
         }));
-        EXPECT_EQ(
-            sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)), 1);
+        EXPECT_EQ(sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)),
+                  1);
         ASSERT_TRUE(wait_for_items(app::result_count()));
         EXPECT_EQ(w().results->count(), 10) << "replaced, not added to";
+    }
+}
+
+TEST_F(CategoryBrowseTest, PreviousPageMovesTheLabelBackAndAsksForThatPageAgain) {
+    app::handle_category_urban_click();
+    ASSERT_TRUE(wait_for_listing());
+    struct Case {
+        const char* shown;
+        const char* after;
+        int requested_index;  // -1: nothing is asked for
+    };
+    const Case cases[] = {{"70", "69", 68}, {"2", "1", 0}, {"1", "1", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        sites().forget_requests();
+        w().page_number->setText(c.shown);
+        app::handle_previous_page_press();
+        EXPECT_EQ(w().page_number->text(), c.after);
+        ASSERT_TRUE(all_workers_ended());
+        if (c.requested_index < 0) {
+            for (const std::string& address : sites().requested()) {
+                EXPECT_EQ(address.find(app::settings::search_host_b), std::string::npos) << address;
+            }
+            continue;
+        }
+        EXPECT_EQ(sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)),
+                  1);
+        EXPECT_EQ(titles(), genre_titles(app::genre_urban, c.requested_index));
+        EXPECT_EQ(state(), PageState::category_results_shown);
+        ASSERT_TRUE(wait_for_items(app::result_count()));
+        EXPECT_EQ(w().results->count(), 10) << "replaced, not added to";
+        EXPECT_EQ(current_tab(), page(TabPage::tab_results));
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+// The label is pressed as a person presses it: a press of the mouse button on it.
+TEST_F(CategoryBrowseTest, PressingThePagerLabelsTurnsThePages) {
+    app::handle_category_history_click();
+    ASSERT_TRUE(wait_for_listing());
+    struct Case {
+        std::shared_ptr<platform::gui::Label> app::MainWindow::*label;
+        int shown_index;
+    };
+    const Case cases[] = {{&app::MainWindow::next_page, 1},
+                          {&app::MainWindow::next_page, 2},
+                          {&app::MainWindow::previous_page, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown_index);
+        press_left_button(*(w().*c.label));
+        EXPECT_EQ(w().page_number->text(), std::to_string(c.shown_index + 1));
+        ASSERT_TRUE(wait_until([&] {
+            return titles() == genre_titles(app::genre_history, c.shown_index) &&
+                   app::current_page_state() == PageState::category_results_shown;
+        }));
     }
 }
 

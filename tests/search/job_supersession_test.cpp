@@ -119,6 +119,47 @@ TEST_F(JobSupersessionTest, ANextPagePressSupersedesAnEarlierPageLoad) {
     EXPECT_EQ(w().page_number->text(), "3");
 }
 
+// A page asked for by "上一页" that is still loading when a genre or a search is chosen: what was
+// chosen last is shown, and the page never arrives in its place.
+TEST_F(JobSupersessionTest, AGenreOrSearchChosenWhileAnEarlierPageLoadsWins) {
+    struct Case {
+        const char* chosen;
+        bool genre;
+    };
+    const Case cases[] = {{"genre", true}, {"search", false}};
+    const app::Text keyword = sites().book(featured::case_lower).title_gbk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        sites().forget_requests();
+        app::handle_category_history_click();
+        ASSERT_TRUE(wait_for_page(app::genre_history, 0));
+        w().page_number->setText("5");
+        sites().script(genre_page_address(3, app::genre_history), Script::delayed(slow_ms));
+        app::handle_previous_page_press();
+        EXPECT_EQ(w().page_number->text(), "4");
+        ASSERT_TRUE(asked_for(genre_page_address(3, app::genre_history)));
+
+        if (c.genre) {
+            app::handle_category_scifi_click();
+            ASSERT_TRUE(wait_for_page(app::genre_scifi, 0));
+        } else {
+            search_for(keyword);
+            ASSERT_TRUE(wait_for_items(2));
+        }
+        const Shown before = shown();
+        ASSERT_TRUE(all_workers_ended());
+        EXPECT_EQ(shown(), before);
+        if (c.genre) {
+            EXPECT_EQ(w().page_number->text(), "1");
+            EXPECT_EQ(state(), PageState::category_results_shown);
+        } else {
+            EXPECT_EQ(titles(), std::vector<app::Text>(2, keyword));
+            EXPECT_EQ(state(), PageState::search_results_shown);
+            EXPECT_FALSE(w().previous_page->isVisible());
+        }
+    }
+}
+
 TEST_F(JobSupersessionTest, TheBackButtonAbandonsAPageStillLoading) {
     app::handle_category_wuxia_click();
     ASSERT_TRUE(

@@ -85,6 +85,38 @@ INSTANTIATE_TEST_SUITE_P(PaceAndLatency, QuickPressTest,
                                            Pace{"Every150msAnswers1500msLate", 150, 1500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Presses of "上一页" and "下一页" in a quick mix, faster than the pages come: each one counts, in
+// the order they came ("上一页" at page 1 does nothing), and the page asked for last is shown.
+TEST_F(QuickInputTest, EveryPressOfEitherPagerLabelCountsInOrder) {
+    constexpr int press_interval_ms = 40;
+    constexpr int answer_delay_ms = 600;
+    using Press = void (*)();
+    const Press previous = app::handle_previous_page_press;
+    const Press next = app::handle_next_page_press;
+    // 1 → 1, 2, 3, 4, 5, 4, 5, 4, 3
+    const Press presses[] = {previous, next, next, next, next, previous, next, previous, previous};
+    constexpr int last_index = 2;
+
+    app::handle_category_history_click();
+    ASSERT_TRUE(wait_for_page(app::genre_history, 0));
+    for (int index = 1; index <= 4; ++index) {
+        sites().script(genre_page_address(index, app::genre_history),
+                       Script::delayed(answer_delay_ms));
+    }
+    int at = 0;
+    for (const Press press : presses) {
+        QTimer::singleShot(++at * press_interval_ms, press);
+    }
+    const std::string last_page = std::to_string(last_index + 1);
+    ASSERT_TRUE(wait_for_page(app::genre_history, last_index));
+    ASSERT_TRUE(wait_for_quiet());
+    EXPECT_EQ(w().page_number->text(), last_page);
+    EXPECT_EQ(titles(), genre_titles(app::genre_history, last_index));
+    EXPECT_EQ(w().results->count(), static_cast<int>(titles().size()));
+    EXPECT_EQ(current_tab(), page(TabPage::tab_results));
+    EXPECT_TRUE(messages().empty());
+}
+
 // The press comes before the genre worker has run: it pages through the genre just clicked.
 TEST_F(QuickInputTest, APressRightAfterAGenreClickPagesThroughThatGenre) {
     app::handle_category_history_click();
