@@ -108,7 +108,10 @@ Text clean_family_b(const Text& page) {
 // it becomes a plain one, however it was written.
 Text decode_references(const Text& text) {
     static const Text no_break_space = text::decode_html_entities("&nbsp;");
-    return text::replace(text::decode_html_entities(text), no_break_space, " ");
+    Text decoded = text::decode_html_entities(text, true);
+    // One written as a character is rare; only then is the text walked character by character.
+    if (decoded.find(no_break_space) == Text::npos) return decoded;
+    return text::replace(decoded, no_break_space, " ");
 }
 
 // Nothing a reader would see: spaces, tabs, line breaks and ideographic spaces only. A

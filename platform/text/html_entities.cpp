@@ -182,7 +182,8 @@ class Output {
 
 }  // namespace
 
-std::string decode_html_entities(std::string_view gbk) {
+std::string decode_html_entities(std::string_view gbk, bool no_break_space_as_space) {
+    static const std::string no_break_space = utf8_to_gbk("\u00A0");
     std::size_t amp = gbk.find('&');
     if (amp == std::string_view::npos) return std::string(gbk);
     Output out(gbk.size());
@@ -196,7 +197,12 @@ std::string decode_html_entities(std::string_view gbk) {
         if (length == 0) {
             out.write("&", 1);
         } else {
-            out.write(decoded.bytes, decoded.size);
+            if (no_break_space_as_space &&
+                std::string_view(decoded.bytes, decoded.size) == no_break_space) {
+                out.write(" ", 1);
+            } else {
+                out.write(decoded.bytes, decoded.size);
+            }
             from = amp + length;
         }
         amp = gbk.find('&', from);

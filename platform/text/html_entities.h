@@ -11,6 +11,7 @@ namespace platform::text {
 // Numbers 128 to 159 mean the windows-1252 characters, as browsers read them. Anything that is
 // not a complete, valid reference stays as it is: unknown names, a missing ";", "&#0;", UTF-16
 // surrogates, numbers beyond U+10FFFF. Decoding is done once: "&amp;lt;" gives "&lt;".
-std::string decode_html_entities(std::string_view gbk);
+// With no_break_space_as_space, a reference to U+00A0 ("&nbsp;", "&#160;") gives a plain space.
+std::string decode_html_entities(std::string_view gbk, bool no_break_space_as_space = false);
 
 }  // namespace platform::text

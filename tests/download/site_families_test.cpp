@@ -223,6 +223,10 @@ TEST(CleanChapterPage, FamilyATable) {
         // the two left over are no-break spaces: plain spaces in the text
         {page_a(repeat(nbsp, 6) + "a"), "\r\n  a"},
         {page_a(repeat(repeat(nbsp, 4) + "x", 501)), repeat("\r\nx", 500) + "    x"},
+        // written as a character (GB18030 81 30 84 32) or by number, a plain space all the same
+        {page_a(std::string("a\x81\x30\x84\x32") + "b&#160;c"), "a b c"},
+        // bytes that only look like one across a character boundary stay
+        {page_a("\xB0\x81\x30\x84\x32"), "\xB0\x81\x30\x84\x32"},
         {page_a(repeat("reads();", 11) + "READS();"), "reads();READS();"},
         {page_a("<p>word</p>"), "word"},
         {page_a("a<b<c>d>e"), "ad>e"},

@@ -51,6 +51,12 @@ TEST(HtmlEntities, DecodesCompleteReferencesOnce) {
     for (const Case& c : cases) EXPECT_EQ(decode_html_entities(c.text), c.decoded) << c.name;
 }
 
+TEST(HtmlEntities, NoBreakSpaceAsPlainSpaceOnRequest) {
+    const std::string text = g(u8"a&nbsp;b&#160;c&#xA0;d e&ensp;");
+    EXPECT_EQ(decode_html_entities(text, true), g(u8"a b c d e "));
+    EXPECT_EQ(decode_html_entities(text), g(u8"a b c d e "));
+}
+
 TEST(HtmlEntities, LeavesWhatIsNoCompleteValidReference) {
     const std::string long_name = "&" + std::string(40, 'a') + ";";
     for (const std::string text : {"&#0;",
