@@ -121,6 +121,17 @@ void PacingGate::release(Ticket& ticket) {
     room_.notify_one();
 }
 
+// The answers and refusals of the round just slowed still come in, in no set order: what the
+// site accepted is known better with each of them, but the pace never gets faster than it was
+// before the slowing.
+void PacingGate::know_better(int accepted, Clock::time_point now) {
+    if (accepted < fewest_answers_to_measure || spacing_ == Duration::zero()) return;
+    ceiling_ = std::max(ceiling_.value_or(0), static_cast<double>(accepted));
+    double better = accepted * share_of_accepted;
+    if (rate_before_slowing_ > 0) better = std::min(better, rate_before_slowing_);
+    if (better > 1.0 / seconds_of(spacing_)) set_rate(better, now);
+}
+
 PacingGate::Ticket PacingGate::reserve(Clock::time_point now) {
     std::lock_guard lock(gate_lock_);
     move_anchor(now);
@@ -170,13 +181,8 @@ void PacingGate::slowed_down(Ticket& ticket, Duration wait, Clock::time_point no
             slower = rate > 0 ? rate / 2 : 1.0 / seconds_of(first_blind_spacing);
         }
         set_rate(slower, now);
-    } else if (ticket.pace + 1 == pace_ && accepted >= fewest_answers_to_measure) {
-        // The answers of the round just slowed are still coming in: what the site accepted
-        // is known better now, but the pace never gets faster than before the slowing.
-        ceiling_ = std::max(ceiling_.value_or(0), static_cast<double>(accepted));
-        double better = accepted * share_of_accepted;
-        if (rate_before_slowing_ > 0) better = std::min(better, rate_before_slowing_);
-        if (better > rate) set_rate(better, now);
+    } else if (ticket.pace + 1 == pace_) {
+        know_better(accepted, now);
     }
     const Clock::time_point until = now + std::max(wait, Duration::zero());
     if (until > open_at_) {
@@ -199,6 +205,7 @@ void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
     } else {
         width_ = std::numeric_limits<double>::infinity();
     }
+    if (ticket.pace + 1 == pace_) know_better(accepted_lately(now), now);
     // Only answers to requests sent at the present pace say that this pace is accepted.
     if (spacing_ == Duration::zero() || ticket.pace != pace_) return;
     if (ceiling_ && now - last_slowing_ >= ceiling_kept) ceiling_.reset();

@@ -82,6 +82,7 @@ class PacingGate {
     void move_anchor(Clock::time_point now);
     void set_rate(double per_second, Clock::time_point now);
     int accepted_lately(Clock::time_point now);
+    void know_better(int accepted, Clock::time_point now);
     void release(Ticket& ticket);
 
     mutable std::mutex gate_lock_;  // guards every member below

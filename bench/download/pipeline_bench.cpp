@@ -4,9 +4,9 @@
 //   3,000 chapters 4 s);
 // - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text;
 // - a 1,500-chapter book from a site that serves 50, 100 or 200 chapter answers a second and
-//   answers 429 with "Retry-After: 1" beyond that: the time to the written file against the
-//   site's floor (chapters / rate), the file byte-identical to the file of the unlimited
-//   download, and the refusals;
+//   answers 429 with "Retry-After: 1" beyond that: the time to the written file (and to the last
+//   chapter counted, before the timer's tick) against the site's floor (chapters / rate), the
+//   file byte-identical to the file of the unlimited download, and the refusals;
 // - a 240- and a 1,500-chapter book from a site that refuses every chapter for 5 s (429 with
 //   "Retry-After: 1" or "Retry-After: 0") and then serves all again: the time against the
 //   unrefused time (goal: at most twice it plus 10 s), the file whole;
@@ -28,7 +28,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -74,6 +76,7 @@ bool is_final(const Text& status) {
 // and the event loop running (the real timer ticks) until the row's final status.
 struct DownloadRun {
     double seconds = 0;
+    double chapters_seconds = 0;  // until every chapter was counted, before the timer's tick
     Text status;
 };
 
@@ -96,14 +99,22 @@ DownloadRun download(const Text& book_url, const Text& title_gbk) {
     });
     const auto start = std::chrono::steady_clock::now();
     platform::threads::start_worker_thread(app::start_book_download_thread);
-    while (!finished) platform::threads::wait_with_events(1);
+    std::optional<std::chrono::steady_clock::time_point> counted;
+    while (!finished) {
+        platform::threads::wait_with_events(1);
+        const double total = app::chapters_total;
+        if (!counted && total > 0 && app::chapters_downloaded >= total) {
+            counted = std::chrono::steady_clock::now();
+        }
+    }
     const auto end = std::chrono::steady_clock::now();
     while (platform::threads::running_worker_count() > 0) platform::threads::wait_with_events(5);
     app::download::set_status_observer({});
     // The window stays (destroying the main window ends the program); the next run builds its
     // own.
     app::free_globals();
-    return {std::chrono::duration<double>(end - start).count(), final_status};
+    return {std::chrono::duration<double>(end - start).count(),
+            std::chrono::duration<double>(counted.value_or(end) - start).count(), final_status};
 }
 
 void BM_DownloadFeaturedBook(benchmark::State& state) {
@@ -185,22 +196,25 @@ void BM_RateLimitedBook1500(benchmark::State& state) {
     }
     const std::string unlimited_file = read_file(file);
 
-    demo::FixedWindowLimit limit(answers_per_second);
     std::atomic<long> refused{0};
-    sites.set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
-        if (!is_chapter_request(request, book) || limit.admit()) return answer;
-        ++refused;
-        return too_many_requests(std::move(answer), "1");
-    });
     bool identical = true;
     Spread spread;
+    Spread counted;
     long requests = 0;
     for (auto _ : state) {
+        // Each run meets a limit whose window the run before has not used.
+        auto limit = std::make_shared<demo::FixedWindowLimit>(answers_per_second);
+        sites.set_script([&, limit](const demo::HttpRequest& request, demo::HttpResponse answer) {
+            if (!is_chapter_request(request, book) || limit->admit()) return answer;
+            ++refused;
+            return too_many_requests(std::move(answer), "1");
+        });
         refused = 0;
         const std::size_t before = sites.request_count();
         std::filesystem::remove(file);
         const DownloadRun run = download(book.book_url(), book.title_gbk);
         spread.add(run.seconds);
+        counted.add(run.chapters_seconds);
         requests = static_cast<long>(sites.request_count() - before);
         identical = identical && read_file(file) == unlimited_file;
         if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
@@ -213,6 +227,9 @@ void BM_RateLimitedBook1500(benchmark::State& state) {
     state.counters["floor_seconds"] = floor_seconds;
     state.counters["fastest_to_floor"] = spread.fastest / floor_seconds;
     state.counters["slowest_to_floor"] = spread.slowest / floor_seconds;
+    // The same up to the last chapter counted, without the wait for the progress timer's tick.
+    state.counters["counted_fastest_to_floor"] = counted.fastest / floor_seconds;
+    state.counters["counted_slowest_to_floor"] = counted.slowest / floor_seconds;
     state.counters["requests"] = static_cast<double>(requests);
     state.counters["refused_429"] = static_cast<double>(refused.load());
     state.counters["identical"] = identical ? 1 : 0;
