@@ -106,8 +106,8 @@ std::optional<Text> fetch_with_retries(const Text& url,
                 gate.abandoned(ticket);
                 return std::nullopt;
             }
-            // Only the first crowded failure of a page may narrow the width: one page that
-            // always fails must not narrow it down alone.
+            // A page narrows the width once at most: one page that always fails must not
+            // narrow it down alone.
             const PacingGate::Failure failure = gate.connection_failed(ticket, now, !narrowed);
             if (failure != PacingGate::Failure::attempt && crowded < crowded_failures_of_a_page) {
                 ++crowded;
