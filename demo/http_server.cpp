@@ -304,7 +304,8 @@ void HttpServer::serve(Connection& conn) {
     conn.fd = -1;
     if (!conn.over_limit) {
       const auto counted = open_per_client_.find(conn.client);
-      if (counted != open_per_client_.end() && --counted->second <= 0) open_per_client_.erase(counted);
+      if (counted != open_per_client_.end() && --counted->second <= 0)
+        open_per_client_.erase(counted);
     }
   }
   conn.done = true;

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/download/download_texts.h"
@@ -287,6 +288,17 @@ class ConnectionLimitedHost : public PipelineTest,
 
 TEST_P(ConnectionLimitedHost, BookArrivesWhole) {
     const demo::Book& book = demo().book(featured::b_50);
+    const std::string book_page = without_scheme(book.book_url());
+    // The first chapter answers wait until the host has turned a connection away, so that the
+    // book meets the limit however slowly its workers start.
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (address(request) != book_page && demo().sites().limited_connections() == 0 &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answer;
+    });
     queue_book(book);
     ASSERT_TRUE(run_until_final(1));
     ASSERT_TRUE(run_until_idle());
