@@ -25,17 +25,19 @@ constexpr auto shortest_spacing = std::chrono::milliseconds(1);
 constexpr auto longest_spacing = std::chrono::seconds(2);
 // The first pace after nothing was accepted at all.
 constexpr auto first_blind_spacing = std::chrono::milliseconds(20);
-// After a refusal the pace is this share of the answers accepted in the last second: a site
-// that counts its answers in windows of a second then refuses nothing more, while the book
-// loses only a few per cent of what the site allows. Fewer answers than this tell nothing, and
+// After a refusal the pace is the answers accepted in the last second less a few to spare: a
+// second then holds at most one start more than the pace (each place starts at most a quarter
+// of a spacing early or late), so a site that counts its answers in windows of a second refuses
+// nothing more, while the book loses only those few. Fewer answers than this tell nothing, and
 // the pace halves instead.
 constexpr auto rate_window = std::chrono::seconds(1);
-constexpr double share_of_accepted = 0.97;
+constexpr double spare_answers = 3;
+constexpr double spare_share = 0.015;
 constexpr int fewest_answers_to_measure = 2;
 // While the site answers, the rate doubles this often, up to the pace that followed the last
 // refusal; a rate that drew a refusal is tried again only after this long without refusals.
 constexpr auto doubling_time = std::chrono::milliseconds(250);
-constexpr auto ceiling_kept = std::chrono::seconds(30);
+constexpr auto ceiling_kept = std::chrono::seconds(60);
 // A connection that fails within this long of an accepted answer failed while the site answers.
 constexpr auto answering_window = std::chrono::seconds(2);
 // The width after connections failed: this share of the requests in flight, never less than the
@@ -51,6 +53,11 @@ constexpr auto longest_wait_step = std::chrono::milliseconds(100);
 constexpr auto longest_room_wait = std::chrono::milliseconds(20);
 // Each place starts up to this share of a spacing early or late: the starts are not in step.
 constexpr double jitter_share = 0.25;
+
+// The pace, in requests a second, that follows `accepted` answers in the last second.
+double pace_below(double accepted) {
+    return std::max(accepted / 2, accepted - std::max(spare_answers, accepted * spare_share));
+}
 
 double seconds_of(PacingGate::Duration d) {
     return duration<double>(d).count();
@@ -127,7 +134,7 @@ void PacingGate::release(Ticket& ticket) {
 void PacingGate::know_better(int accepted, Clock::time_point now) {
     if (accepted < fewest_answers_to_measure || spacing_ == Duration::zero()) return;
     ceiling_ = std::max(ceiling_.value_or(0), static_cast<double>(accepted));
-    double better = accepted * share_of_accepted;
+    double better = pace_below(accepted);
     if (rate_before_slowing_ > 0) better = std::min(better, rate_before_slowing_);
     if (better > 1.0 / seconds_of(spacing_)) set_rate(better, now);
 }
@@ -175,7 +182,7 @@ void PacingGate::slowed_down(Ticket& ticket, Duration wait, Clock::time_point no
         double slower;
         if (accepted >= fewest_answers_to_measure) {
             ceiling_ = accepted;
-            slower = accepted * share_of_accepted;
+            slower = pace_below(accepted);
             if (rate > 0) slower = std::min(slower, rate);
         } else {
             slower = rate > 0 ? rate / 2 : 1.0 / seconds_of(first_blind_spacing);
@@ -211,7 +218,7 @@ void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
     if (ceiling_ && now - last_slowing_ >= ceiling_kept) ceiling_.reset();
     const double rate = 1.0 / seconds_of(spacing_);
     const double target =
-        ceiling_ ? *ceiling_ * share_of_accepted : std::numeric_limits<double>::infinity();
+        ceiling_ ? pace_below(*ceiling_) : std::numeric_limits<double>::infinity();
     if (rate >= target) return;
     // One answer at rate r multiplies the rate by 2^(1 / (r * doubling_time)): it doubles every
     // doubling_time, by at most twice per answer while answers are rare.

@@ -78,7 +78,7 @@ TEST(PacingGate, StartsAfterTheWaitAreSpreadAndJittered) {
     Started refused = start_next(gate, t0 + 1s);
     gate.slowed_down(refused.ticket, 1s, t0 + 1s);
     const Clock::duration spacing = gate.spacing();
-    EXPECT_GE(spacing, 10ms);
+    EXPECT_GE(spacing, 10ms);  // 96 a second
     EXPECT_LE(spacing, 11ms);
     std::vector<Clock::time_point> starts;
     for (int worker = 0; worker < 300; ++worker) {
@@ -128,13 +128,12 @@ TEST(PacingGate, PaceAfterARefusalFollowsTheAnswersOfTheLastSecond) {
     for (int i = 0; i < 60; ++i) round.push_back(start_next(gate, t0).ticket);
     for (int i = 0; i < 5; ++i) gate.accepted(round[i], t0 + 50ms);
     gate.slowed_down(round[59], 1s, t0 + 50ms);
-    EXPECT_GE(gate.spacing(), 200ms);  // 5 answers: 4.85 a second
-    EXPECT_LE(gate.spacing(), 210ms);
+    EXPECT_EQ(gate.spacing(), 400ms);  // 5 answers: 2.5 a second
     for (int i = 5; i < 50; ++i) gate.accepted(round[i], t0 + 55ms);
     gate.slowed_down(round[58], 1s, t0 + 56ms);
-    EXPECT_GE(gate.spacing(), 20ms);  // 50 answers: 48.5 a second
-    EXPECT_LE(gate.spacing(), 21ms);
-    // The next round, at 48.5 a second, is refused after 10 answers in the last second.
+    EXPECT_GE(gate.spacing(), 21ms);  // 50 answers: 47 a second
+    EXPECT_LE(gate.spacing(), 22ms);
+    // The next round, at 47 a second, is refused after 10 answers in the last second.
     Clock::time_point now = t0 + 2s;
     for (int i = 0; i < 10; ++i) {
         Started s = start_next(gate, now);
@@ -143,8 +142,8 @@ TEST(PacingGate, PaceAfterARefusalFollowsTheAnswersOfTheLastSecond) {
     }
     Started refused = start_next(gate, now);
     gate.slowed_down(refused.ticket, 1s, refused.at);
-    EXPECT_GE(gate.spacing(), 100ms);  // 9.7 a second
-    EXPECT_LE(gate.spacing(), 105ms);
+    EXPECT_GE(gate.spacing(), 142ms);  // 7 a second
+    EXPECT_LE(gate.spacing(), 143ms);
 }
 
 // Nothing accepted since the last slowing: the pace halves each round, up to a bound.
@@ -232,13 +231,13 @@ TEST(PacingGate, PaceStaysBelowTheRefusedRateForAWhileThenRecovers) {
     const Clock::duration slowed = gate.spacing();
     EXPECT_GT(slowed, 100ms);
     Clock::time_point now = t0 + 2s;
-    while (now < t0 + 30s) {
+    while (now < t0 + 60s) {
         Started s = start_next(gate, now);
         gate.accepted(s.ticket, s.at);
         now = s.at;
         EXPECT_EQ(gate.spacing(), slowed);
     }
-    while (gate.spacing() > Clock::duration::zero() && now < t0 + 40s) {
+    while (gate.spacing() > Clock::duration::zero() && now < t0 + 70s) {
         Started s = start_next(gate, now);
         gate.accepted(s.ticket, s.at);
         now = s.at;
