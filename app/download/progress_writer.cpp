@@ -130,8 +130,6 @@ void write_book_file() {
     if (download::advance_queue() && !platform::threads::stop_requested()) start_book_download();
 }
 
-void write_book_file_thread() {
-    write_book_file();
-}
+void write_book_file_thread() { write_book_file(); }
 
 }  // namespace app
