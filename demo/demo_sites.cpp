@@ -113,7 +113,13 @@ std::shared_ptr<const Catalogue> shared_catalogue(uint64_t seed) {
 DemoSites::DemoSites(SiteConfig config)
     : config_(std::move(config)),
       catalogue_(shared_catalogue(config_.seed)),
-      server_([this](const HttpRequest& r) { return answer(r); }) {}
+      server_([this](const HttpRequest& r) { return answer(r); }) {
+  server_.set_connection_limit(config_.connection_limit, config_.over_limit);
+}
+
+void DemoSites::set_connection_limit(int per_client, OverLimit answer) {
+  server_.set_connection_limit(per_client, answer);
+}
 
 DemoSites::~DemoSites() { stop(); }
 

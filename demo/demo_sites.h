@@ -54,6 +54,8 @@ struct SiteConfig {
   // Chapter n of every book, n a multiple of this, answers with a page that is no chapter,
   // the five kinds in turn (n / not_chapter_every); 0: never.
   int not_chapter_every = 0;
+  int connection_limit = 0;     // open connections per client; 0 = no limit
+  OverLimit over_limit = OverLimit::reset;  // what a connection beyond the limit gets
   UpdateSettings update{};      // the update page: version (default "1.3"), mode, text
 };
 
@@ -84,6 +86,11 @@ class DemoSites {
   // empty function removes it.
   using Script = std::function<HttpResponse(const HttpRequest& request, HttpResponse site_answer)>;
   void set_script(Script script);
+
+  // Changes the per-client connection limit while serving (see SiteConfig).
+  void set_connection_limit(int per_client, OverLimit answer = OverLimit::reset);
+  // Connections turned away by the connection limit so far.
+  long limited_connections() const { return server_.limited_connections(); }
 
   // Requests answered so far, as "host/path?query", oldest first (the last 100000).
   std::vector<std::string> requested_urls() const;

@@ -194,14 +194,33 @@ void HttpServer::accept_loop() {
     }
     if (stopping_) break;
     if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t peer_len = sizeof peer;
+    int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
     if (fd < 0) continue;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     reap(false);
     std::lock_guard<std::mutex> lock(connections_lock_);
+    const uint32_t client = ntohl(peer.sin_addr.s_addr);
+    const int limit = connection_limit_;
+    const bool over_limit = limit > 0 && open_per_client_[client] >= limit;
+    if (over_limit) {
+      ++limited_;
+      if (over_limit_answer_ == OverLimit::reset) {
+        // A zero linger makes the close send a reset instead of a FIN.
+        const linger abort_on_close{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+        ::close(fd);
+        continue;
+      }
+    } else {
+      ++open_per_client_[client];
+    }
     auto conn = std::make_unique<Connection>();
     conn->fd = fd;
+    conn->client = client;
+    conn->over_limit = over_limit;
     Connection* raw = conn.get();
     connections_.push_back(std::move(conn));
     raw->thread = std::thread([this, raw] { serve(*raw); });
@@ -246,6 +265,11 @@ void HttpServer::serve(Connection& conn) {
       res.status = 400;
       res.content_type = "text/plain";
       keep_alive = false;
+    } else if (conn.over_limit) {
+      res.status = 503;
+      res.content_type = "text/html";
+      res.body = "<html><body>Service Unavailable</body></html>";
+      keep_alive = false;
     } else {
       try {
         res = handler_(req);
@@ -278,8 +302,18 @@ void HttpServer::serve(Connection& conn) {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     conn.fd = -1;
+    if (!conn.over_limit) {
+      const auto counted = open_per_client_.find(conn.client);
+      if (counted != open_per_client_.end() && --counted->second <= 0)
+        open_per_client_.erase(counted);
+    }
   }
   conn.done = true;
+}
+
+void HttpServer::set_connection_limit(int per_client, OverLimit answer) {
+  over_limit_answer_ = answer;
+  connection_limit_ = per_client;
 }
 
 }  // namespace demo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -37,6 +38,10 @@ struct HttpResponse {
   int stall_ms = 0;  // stall: how long half the body hangs before the close; 0 = until stop()
 };
 
+// What a connection beyond the per-client connection limit gets: reset at once, as a firewall
+// does, or a 503 answer and a close, as a busy front server does.
+enum class OverLimit { reset, busy };
+
 class HttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -52,11 +57,19 @@ class HttpServer {
   void stop();
   uint16_t port() const { return port_; }
 
+  // At most `per_client` open connections per client address (0: no limit), as real hosts
+  // allow one client. May change while serving; connections already open stay.
+  void set_connection_limit(int per_client, OverLimit answer = OverLimit::reset);
+  // Connections turned away by the limit so far.
+  long limited_connections() const { return limited_; }
+
  private:
   struct Connection {
     int fd = -1;
     std::thread thread;
     std::atomic<bool> done{false};
+    uint32_t client = 0;      // the peer's IPv4 address
+    bool over_limit = false;  // answered 503 and closed, not counted against the limit
   };
 
   void accept_loop();
@@ -70,8 +83,12 @@ class HttpServer {
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptor_;
-  std::mutex connections_lock_;  // guards connections_ and every fd in it
+  std::mutex connections_lock_;  // guards connections_, every fd in it and open_per_client_
   std::list<std::unique_ptr<Connection>> connections_;
+  std::map<uint32_t, int> open_per_client_;  // counted connections still open
+  std::atomic<int> connection_limit_{0};
+  std::atomic<OverLimit> over_limit_answer_{OverLimit::reset};
+  std::atomic<long> limited_{0};
 };
 
 }  // namespace demo

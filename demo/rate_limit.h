@@ -29,3 +29,39 @@ class FixedWindowLimit {
 };
 
 }  // namespace demo
+
+namespace demo {
+
+// A site that refuses every answer for a while and then accepts everything again, as a site
+// does during a short overload. The burst begins with the first answer asked for. Thread-safe.
+class RefusalBurst {
+ public:
+  explicit RefusalBurst(std::chrono::milliseconds length) : length_(length) {}
+
+  // False while the burst lasts.
+  bool admit() {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+    }
+    if (now - start_ >= length_) return true;
+    ++refused_;
+    return false;
+  }
+
+  long refused() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return refused_;
+  }
+
+ private:
+  const std::chrono::milliseconds length_;
+  mutable std::mutex lock_;  // guards started_, start_, refused_
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_;
+  long refused_ = 0;
+};
+
+}  // namespace demo

@@ -2,6 +2,7 @@
 // benchmarks that want the server in another process.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,12 @@ const char* usage =
     "                      or normal (the book's own cover)\n"
     "  --chapter-rate-limit N   answer at most N chapter pages a second; beyond that 429\n"
     "                      with \"Retry-After: 1\" and a short page of the site's own\n"
+    "  --refuse-burst S    refuse every chapter page for S seconds from the first chapter\n"
+    "                      request (429 with a short page), then answer all again\n"
+    "  --refuse-burst-retry-after N   the Retry-After value of those refusals (default 1)\n"
+    "  --connection-limit N   at most N open connections per client address\n"
+    "  --over-connection-limit M   what a connection beyond the limit gets: reset (default:\n"
+    "                      closed at once with a TCP reset) or 503 (answered 503, then closed)\n"
     "  --stray-utf8        GBK pages name \"utf-8\" in their head (a statistics script) and\n"
     "                      in a cookie (\"enc=utf-8\"), as many real GBK sites do\n"
     "  --charset-case K    pages with charset trouble: cut-utf8 (UTF-8 pages lose the last\n"
@@ -100,6 +107,8 @@ int main(int argc, char** argv) {
   int chapter_rate_limit = 0;
   bool stray_utf8 = false;
   std::optional<demo::CharsetCase> charset_case;
+  double refuse_burst_seconds = 0;
+  int refuse_burst_retry_after = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](double& out) {
@@ -188,6 +197,22 @@ int main(int argc, char** argv) {
     } else if (arg == "--not-chapter-every") {
       value(v);
       config.not_chapter_every = static_cast<int>(v);
+    } else if (arg == "--refuse-burst") {
+      value(refuse_burst_seconds);
+    } else if (arg == "--refuse-burst-retry-after") {
+      value(v);
+      refuse_burst_retry_after = static_cast<int>(v);
+    } else if (arg == "--connection-limit") {
+      value(v);
+      config.connection_limit = static_cast<int>(v);
+    } else if (arg == "--over-connection-limit" && i + 1 < argc) {
+      const std::string m = argv[++i];
+      if (m == "reset") config.over_limit = demo::OverLimit::reset;
+      else if (m == "503") config.over_limit = demo::OverLimit::busy;
+      else {
+        std::fprintf(stderr, "demo_sites_server: --over-connection-limit wants reset or 503\n");
+        return 2;
+      }
     } else if (arg == "--stray-utf8") {
       stray_utf8 = true;
     } else if (arg == "--charset-case" && i + 1 < argc) {
@@ -261,6 +286,21 @@ int main(int argc, char** argv) {
       if (!chapter || limit->admit()) return answer;
       answer.status = 429;
       answer.extra_headers = {"Retry-After: 1"};
+      answer.content_type = "text/html";
+      answer.body = "<html><body>Too Many Requests</body></html>";
+      return answer;
+    });
+  }
+  if (refuse_burst_seconds > 0) {
+    auto burst = std::make_shared<demo::RefusalBurst>(
+        std::chrono::milliseconds(static_cast<long>(refuse_burst_seconds * 1000)));
+    const std::string retry_after = "Retry-After: " + std::to_string(refuse_burst_retry_after);
+    stages.push_back([=](const demo::HttpRequest& req, demo::HttpResponse answer) {
+      const bool chapter = req.host.rfind("img.", 0) != 0 && req.path.size() > 5 &&
+                           req.path.compare(req.path.size() - 5, 5, ".html") == 0;
+      if (!chapter || burst->admit()) return answer;
+      answer.status = 429;
+      answer.extra_headers = {retry_after};
       answer.content_type = "text/html";
       answer.body = "<html><body>Too Many Requests</body></html>";
       return answer;

@@ -72,12 +72,17 @@ std::optional<Text> fetch_with_retries(const Text& url,
                                        const SlowDownLimits& limits) {
     int failures = 0;
     int slow_downs = 0;
+    int crowded = 0;
+    bool narrowed = false;
     std::optional<Clock::time_point> first_slow_down;
-    // Past this the page is given up rather than waited for: the budget counted from its own
-    // first refusal, or from the moment the site last accepted anything of the book.
+    // Past this the page is given up rather than waited for: the budget counted from the moment
+    // the site last accepted anything of the book, or, for a page the site refuses again and
+    // again while it serves others, from the page's own first refusal.
     const auto give_up_at = [&] {
         Clock::time_point at = Clock::time_point::max();
-        if (first_slow_down) at = *first_slow_down + limits.budget;
+        if (first_slow_down && slow_downs >= refusals_of_a_page) {
+            at = *first_slow_down + limits.budget;
+        }
         if (const auto since = gate.refusing_since()) at = std::min(at, *since + limits.budget);
         return at;
     };
@@ -91,16 +96,31 @@ std::optional<Text> fetch_with_retries(const Text& url,
             if (!first_slow_down) first_slow_down = now;
             const PacingGate::Duration wait =
                 slow_down_wait(answer.retry_after, slow_downs, limits);
-            const Clock::time_point since =
-                std::min(*first_slow_down, gate.refusing_since().value_or(now));
             gate.slowed_down(ticket, wait, now);
-            if (now + wait - since > limits.budget) return std::nullopt;
+            if (now + wait > give_up_at()) return std::nullopt;
             continue;
         }
-        if (answer.status != 0) gate.accepted(now);
-        if (is_success(answer.status)) {
-            Text result = extract(answer.page);
-            if (!result.empty()) return result;
+        if (answer.status == 0) {
+            // A request cut short by the stop request tells nothing about the site.
+            if (threads::stop_requested()) {
+                gate.abandoned(ticket);
+                return std::nullopt;
+            }
+            // A page narrows the width once at most: one page that always fails must not
+            // narrow it down alone.
+            const PacingGate::Failure failure = gate.connection_failed(ticket, now, !narrowed);
+            if (failure != PacingGate::Failure::attempt && crowded < crowded_failures_of_a_page) {
+                ++crowded;
+                narrowed = narrowed || failure == PacingGate::Failure::narrowed;
+                threads::wait_with_events(retry_pause_ms);
+                continue;
+            }
+        } else {
+            gate.accepted(ticket, now);
+            if (is_success(answer.status)) {
+                Text result = extract(answer.page);
+                if (!result.empty()) return result;
+            }
         }
         if (++failures >= fetch_attempts) return std::nullopt;
         threads::wait_with_events(failures * retry_pause_ms);
@@ -126,6 +146,10 @@ std::optional<Text> fetch_book_page(const Text& url, const PageFetcher& fetch) {
 std::shared_ptr<PacingGate> book_pacing_gate() {
     std::lock_guard lock(book_gate_lock);
     return book_gate;
+}
+
+bool book_waits_for_site() {
+    return book_pacing_gate()->waiting_for_site(Clock::now());
 }
 
 }  // namespace app::download

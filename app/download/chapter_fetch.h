@@ -4,7 +4,9 @@
 // in all, with a short pause that grows between attempts. A "slow down" answer (429, 503) is no
 // failed attempt: the book's pacing gate holds the book's requests back for the wait the site
 // asks for (Retry-After, capped) or for a growing, jittered back-off, and the page is tried again
-// while its waits stay within a budget.
+// until the site has refused everything for a budget. Nor is a connection that failed because
+// too many were open while the site answered others: the gate narrows the book's requests in
+// flight and the page is tried again.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,15 +34,21 @@ using PageFetcher = std::function<PageAnswer(const Text& url)>;
 
 inline constexpr int fetch_attempts = 3;
 inline constexpr int retry_pause_ms = 200;  // before attempt a + 1: a * 200 ms
+// Failed connections of one page that the gate may take for crowding rather than attempts, each
+// followed by one retry pause: a page that always fails still ends.
+inline constexpr int crowded_failures_of_a_page = 8;
+// A page refused this often gives up once the budget has passed since its first refusal, even
+// while the site serves other pages.
+inline constexpr int refusals_of_a_page = 10;
 
 // How long a page waits for a site that asks to slow down.
 struct SlowDownLimits {
     std::chrono::milliseconds longest_wait{60'000};  // one wait, a Retry-After too
     std::chrono::milliseconds shortest_wait{250};    // a Retry-After of 0 included
     std::chrono::milliseconds first_backoff{1'000};  // without Retry-After; doubles each time
-    // A page gives up once its waits would run past this since its first "slow down", or past
-    // this since the site last accepted any request of the book (a site that only refuses
-    // fails the book in minutes, not minutes per chapter).
+    // A page gives up once its waits would run past this since the site last accepted any
+    // request of the book (a site that only refuses fails the book in minutes, not minutes per
+    // chapter), or past this since its own first refusal when refused refusals_of_a_page times.
     std::chrono::milliseconds budget{300'000};
 };
 
@@ -74,5 +82,7 @@ std::optional<Text> fetch_book_page(const Text& url, const PageFetcher& fetch = 
 
 // The gate of the current book.
 std::shared_ptr<PacingGate> book_pacing_gate();
+// Whether the current book has been waiting a while for a site that refuses it.
+bool book_waits_for_site();
 
 }  // namespace app::download

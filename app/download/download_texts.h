@@ -25,6 +25,10 @@ inline constexpr std::string_view status_list_incomplete =
 // A book whose file could not be written.
 inline constexpr std::string_view status_write_failed =
     "\xD0\xB4\xB3\xF6\xCA\xA7\xB0\xDC";  // 写出失败
+// Shown while the site refuses every chapter, until chapters arrive again.
+// 等待网站响应...  (ASCII full stops)
+inline constexpr std::string_view status_waiting_for_site =
+    "\xB5\xC8\xB4\xFD\xCD\xF8\xD5\xBE\xCF\xEC\xD3\xA6...";
 // "下载完成" + "，缺失" + count + "章" when chapters stayed empty.
 inline constexpr std::string_view missing_infix = "\xA3\xAC\xC8\xB1\xCA\xA7";  // ，缺失
 inline constexpr std::string_view chapter_unit = "\xD5\xC2";                    // 章

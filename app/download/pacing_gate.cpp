@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,16 +25,39 @@ constexpr auto shortest_spacing = std::chrono::milliseconds(1);
 constexpr auto longest_spacing = std::chrono::seconds(2);
 // The first pace after nothing was accepted at all.
 constexpr auto first_blind_spacing = std::chrono::milliseconds(20);
-// A waiting worker looks up at least this often whether it should give up.
-constexpr auto longest_wait_step = std::chrono::milliseconds(1000);
-// After a refusal the pace is this much slower than what the site accepted, and at least this
-// much slower than the pace that was refused.
-constexpr double margin_on_accepted = 1.1;
-constexpr double slowing_factor = 1.25;
-// While the site answers, the rate grows by this much a second: a fraction of itself, and at
-// least a few requests a second, so that a pace set too slow recovers in seconds.
-constexpr double growth_share_per_second = 0.05;
-constexpr double growth_floor_per_second = 2.0;
+// After a refusal the pace is the answers accepted in the last second less a few to spare: a
+// second then holds at most one start more than the pace (each place starts at most a quarter
+// of a spacing early or late), so a site that counts its answers in windows of a second refuses
+// nothing more, while the book loses only those few. Fewer answers than this tell nothing, and
+// the pace halves instead.
+constexpr auto rate_window = std::chrono::seconds(1);
+constexpr double spare_answers = 3;
+constexpr double spare_share = 0.015;
+constexpr int fewest_answers_to_measure = 2;
+// While the site answers, the rate doubles this often, up to the pace that followed the last
+// refusal; a rate that drew a refusal is tried again only after this long without refusals.
+constexpr auto doubling_time = std::chrono::milliseconds(250);
+constexpr auto ceiling_kept = std::chrono::seconds(60);
+// A connection that fails within this long of an accepted answer failed while the site answers.
+constexpr auto answering_window = std::chrono::seconds(2);
+// The width after connections failed: this share of the requests in flight, never less than the
+// narrowest; a width this wide is unlimited again.
+constexpr double narrowing_share = 0.5;
+constexpr double narrowest_width = 2;
+constexpr double unlimited_width = 1024;
+// The book waits for the site once it has refused everything for this long.
+constexpr auto waiting_after = std::chrono::seconds(2);
+// A waiting worker looks up at least this often whether its turn moved or it should give up,
+// and at least this often whether the width has room.
+constexpr auto longest_wait_step = std::chrono::milliseconds(100);
+constexpr auto longest_room_wait = std::chrono::milliseconds(20);
+// Each place starts up to this share of a spacing early or late: the starts are not in step.
+constexpr double jitter_share = 0.25;
+
+// The pace, in requests a second, that follows `accepted` answers in the last second.
+double pace_below(double accepted) {
+    return std::max(accepted / 2, accepted - std::max(spare_answers, accepted * spare_share));
+}
 
 double seconds_of(PacingGate::Duration d) {
     return duration<double>(d).count();
@@ -42,77 +67,185 @@ PacingGate::Duration from_seconds(double s) {
     return duration_cast<PacingGate::Duration>(duration<double>(s));
 }
 
+// A number in [-jitter_share, jitter_share] fixed for each place.
+double jitter(std::uint64_t place, std::uint64_t seed) {
+    std::uint64_t z = place + seed + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return (static_cast<double>(z >> 11) * 0x1.0p-53 * 2 - 1) * jitter_share;
+}
+
 }  // namespace
 
 PacingGate::PacingGate(Clock::time_point now)
     : open_at_(now),
-      next_start_(now),
-      pace_since_(now),
-      jitter_state_(static_cast<std::uint64_t>(now.time_since_epoch().count()) | 1) {}
+      anchor_time_(now),
+      last_slowing_(now),
+      width_(std::numeric_limits<double>::infinity()),
+      jitter_seed_(static_cast<std::uint64_t>(now.time_since_epoch().count())) {}
+
+PacingGate::Clock::time_point PacingGate::place_start(double place) const {
+    Clock::time_point at = anchor_time_;
+    if (spacing_ > Duration::zero() && place > anchor_place_) {
+        at += from_seconds(seconds_of(spacing_) * (place - anchor_place_));
+    }
+    return std::max(at, open_at_);
+}
+
+// Re-anchors the queue at `now` so that a change of the spacing moves only what lies ahead. A
+// queue that ran dry keeps no credit: the next place starts now, not in the past.
+void PacingGate::move_anchor(Clock::time_point now) {
+    if (now < anchor_time_) return;  // shut until the anchor: the places wait for it anyway
+    const double due = spacing_ > Duration::zero()
+                           ? anchor_place_ + seconds_of(now - anchor_time_) / seconds_of(spacing_)
+                           : static_cast<double>(next_place_);
+    anchor_place_ = std::min(due, static_cast<double>(next_place_));
+    anchor_time_ = now;
+}
+
+void PacingGate::set_rate(double per_second, Clock::time_point now) {
+    move_anchor(now);
+    const Duration spacing = from_seconds(1.0 / per_second);
+    if (spacing < shortest_spacing) {
+        spacing_ = Duration::zero();
+        return;
+    }
+    spacing_ = std::min<Duration>(spacing, longest_spacing);
+}
+
+int PacingGate::accepted_lately(Clock::time_point now) {
+    while (!accepted_at_.empty() && now - accepted_at_.front() >= rate_window) {
+        accepted_at_.pop_front();
+    }
+    return static_cast<int>(accepted_at_.size());
+}
+
+void PacingGate::release(Ticket& ticket) {
+    if (!ticket.in_flight) return;
+    ticket.in_flight = false;
+    --in_flight_;
+    room_.notify_one();
+}
+
+// The answers and refusals of the round just slowed still come in, in no set order: what the
+// site accepted is known better with each of them, but the pace never gets faster than it was
+// before the slowing.
+void PacingGate::know_better(int accepted, Clock::time_point now) {
+    if (accepted < fewest_answers_to_measure || spacing_ == Duration::zero()) return;
+    ceiling_ = std::max(ceiling_.value_or(0), static_cast<double>(accepted));
+    double better = pace_below(accepted);
+    if (rate_before_slowing_ > 0) better = std::min(better, rate_before_slowing_);
+    if (better > 1.0 / seconds_of(spacing_)) set_rate(better, now);
+}
 
 PacingGate::Ticket PacingGate::reserve(Clock::time_point now) {
     std::lock_guard lock(gate_lock_);
-    const Clock::time_point start = std::max({now, open_at_, next_start_});
-    next_start_ = start;
-    if (spacing_ > Duration::zero()) {
-        // Between a half and one and a half spacings: the workers do not fall into step.
-        jitter_state_ ^= jitter_state_ << 13;
-        jitter_state_ ^= jitter_state_ >> 7;
-        jitter_state_ ^= jitter_state_ << 17;
-        const double share = 0.5 + static_cast<double>(jitter_state_ >> 11) * 0x1.0p-53;
-        next_start_ += from_seconds(seconds_of(spacing_) * share);
-    }
-    return {start, closings_, pace_};
+    move_anchor(now);
+    Ticket ticket;
+    ticket.place = next_place_++;
+    return ticket;
 }
 
-bool PacingGate::still_valid(const Ticket& ticket) const {
+PacingGate::Clock::time_point PacingGate::start_of(const Ticket& ticket) const {
     std::lock_guard lock(gate_lock_);
-    return ticket.closings == closings_;
+    return place_start(static_cast<double>(ticket.place) + jitter(ticket.place, jitter_seed_));
 }
 
-void PacingGate::slowed_down(const Ticket& ticket, Duration wait, Clock::time_point now) {
+bool PacingGate::try_start(Ticket& ticket, Clock::time_point now) {
     std::lock_guard lock(gate_lock_);
+    if (ticket.in_flight) return true;
+    const double place = static_cast<double>(ticket.place) + jitter(ticket.place, jitter_seed_);
+    if (place_start(place) > now || in_flight_ >= width_) return false;
+    ++in_flight_;
+    ticket.in_flight = true;
+    ticket.pace = pace_;
+    ticket.narrowings = narrowings_;
+    return true;
+}
+
+void PacingGate::wait_for_room(Duration longest) {
+    std::unique_lock lock(gate_lock_);
+    room_.wait_for(lock, longest, [this] { return in_flight_ < width_; });
+}
+
+void PacingGate::slowed_down(Ticket& ticket, Duration wait, Clock::time_point now) {
+    std::lock_guard lock(gate_lock_);
+    release(ticket);
     if (!refusing_since_) refusing_since_ = now;
-    // Answers to requests that went out before the last slowing tell nothing new about the pace.
+    const int accepted = accepted_lately(now);
+    const double rate = spacing_ > Duration::zero() ? 1.0 / seconds_of(spacing_) : 0;
     if (ticket.pace == pace_) {
         ++pace_;
-        // What the site accepted while the gate stood open: while it was shut, nothing was asked.
-        const Duration pending = open_at_ > now ? open_at_ - now : Duration::zero();
-        const Duration open =
-            std::max<Duration>(now - pace_since_ - (shut_at_pace_ - pending), shortest_spacing);
-        Duration slower;
-        if (accepted_at_pace_ > 0) {
-            const Duration per_accepted = open / static_cast<long>(accepted_at_pace_);
-            slower = std::max(from_seconds(seconds_of(per_accepted) * margin_on_accepted),
-                              from_seconds(seconds_of(spacing_) * slowing_factor));
+        last_slowing_ = now;
+        rate_before_slowing_ = rate;
+        double slower;
+        if (accepted >= fewest_answers_to_measure) {
+            ceiling_ = accepted;
+            slower = pace_below(accepted);
+            if (rate > 0) slower = std::min(slower, rate);
         } else {
-            slower = spacing_ > Duration::zero() ? spacing_ * 2 : Duration(first_blind_spacing);
+            slower = rate > 0 ? rate / 2 : 1.0 / seconds_of(first_blind_spacing);
         }
-        spacing_ = std::clamp<Duration>(slower, shortest_spacing, longest_spacing);
-        pace_since_ = now;
-        accepted_at_pace_ = 0;
-        shut_at_pace_ = pending;
+        set_rate(slower, now);
+    } else if (ticket.pace + 1 == pace_) {
+        know_better(accepted, now);
     }
     const Clock::time_point until = now + std::max(wait, Duration::zero());
     if (until > open_at_) {
-        // Starts reserved before this are void: the queue forms again behind the reopening.
-        shut_at_pace_ += until - std::max(open_at_, now);
+        // The queue forms again behind the reopening, each place keeping its turn.
+        move_anchor(now);
         open_at_ = until;
-        next_start_ = until;
-        ++closings_;
+        anchor_time_ = until;
     }
 }
 
-void PacingGate::accepted(Clock::time_point) {
+void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
     std::lock_guard lock(gate_lock_);
+    release(ticket);
     refusing_since_.reset();
-    ++accepted_at_pace_;
-    if (spacing_ == Duration::zero()) return;
-    // One accepted request at rate r adds growth(r) / r, so the rate grows by growth(r) a second.
+    last_accepted_ = now;
+    accepted_at_.push_back(now);
+    accepted_lately(now);
+    if (width_ < unlimited_width) {
+        width_ += 1.0 / width_;
+    } else {
+        width_ = std::numeric_limits<double>::infinity();
+    }
+    if (ticket.pace + 1 == pace_) know_better(accepted_lately(now), now);
+    // Only answers to requests sent at the present pace say that this pace is accepted.
+    if (spacing_ == Duration::zero() || ticket.pace != pace_) return;
+    if (ceiling_ && now - last_slowing_ >= ceiling_kept) ceiling_.reset();
     const double rate = 1.0 / seconds_of(spacing_);
-    const double growth = std::max(growth_floor_per_second, growth_share_per_second * rate);
-    const Duration faster = from_seconds(1.0 / (rate + growth / rate));
-    spacing_ = faster < shortest_spacing ? Duration::zero() : faster;
+    const double target =
+        ceiling_ ? pace_below(*ceiling_) : std::numeric_limits<double>::infinity();
+    if (rate >= target) return;
+    // One answer at rate r multiplies the rate by 2^(1 / (r * doubling_time)): it doubles every
+    // doubling_time, by at most twice per answer while answers are rare.
+    const double growth = std::min(2.0, std::exp2(1.0 / (rate * seconds_of(doubling_time))));
+    set_rate(std::min(rate * growth, target), now);
+}
+
+PacingGate::Failure PacingGate::connection_failed(Ticket& ticket, Clock::time_point now,
+                                                  bool may_narrow) {
+    std::lock_guard lock(gate_lock_);
+    const int in_flight_then = in_flight_;
+    release(ticket);
+    // A site that answers nothing gets failed attempts: a dead server fails the book.
+    if (!last_accepted_ || now - *last_accepted_ > answering_window) return Failure::attempt;
+    // Sent at a width narrowed since: the narrowing answered this failure already.
+    if (ticket.narrowings < narrowings_) return Failure::crowding;
+    if (width_ <= narrowest_width) return Failure::attempt;
+    if (!may_narrow) return Failure::crowding;
+    width_ =
+        std::min(width_, std::max(narrowest_width, std::floor(in_flight_then * narrowing_share)));
+    ++narrowings_;
+    return Failure::narrowed;
+}
+
+void PacingGate::abandoned(Ticket& ticket) {
+    std::lock_guard lock(gate_lock_);
+    release(ticket);
 }
 
 std::optional<PacingGate::Clock::time_point> PacingGate::refusing_since() const {
@@ -120,27 +253,45 @@ std::optional<PacingGate::Clock::time_point> PacingGate::refusing_since() const 
     return refusing_since_;
 }
 
+bool PacingGate::waiting_for_site(Clock::time_point now) const {
+    std::lock_guard lock(gate_lock_);
+    return refusing_since_ && now - *refusing_since_ >= waiting_after;
+}
+
 PacingGate::Duration PacingGate::spacing() const {
     std::lock_guard lock(gate_lock_);
     return spacing_;
+}
+
+std::optional<int> PacingGate::width() const {
+    std::lock_guard lock(gate_lock_);
+    if (width_ >= unlimited_width) return std::nullopt;
+    return static_cast<int>(width_);
+}
+
+int PacingGate::in_flight() const {
+    std::lock_guard lock(gate_lock_);
+    return in_flight_;
 }
 
 bool wait_for_turn(PacingGate& gate, PacingGate::Ticket& ticket,
                    const std::function<PacingGate::Clock::time_point()>& give_up_at) {
     using Clock = PacingGate::Clock;
     const auto given_up = [&] { return give_up_at && Clock::now() >= give_up_at(); };
+    if (threads::stop_requested() || given_up()) return false;
+    ticket = gate.reserve(Clock::now());
     for (;;) {
-        if (threads::stop_requested() || given_up()) return false;
-        ticket = gate.reserve(Clock::now());
-        for (;;) {
-            const Clock::time_point now = Clock::now();
-            if (ticket.start <= now) return true;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(ticket.start - now);
+        const Clock::time_point now = Clock::now();
+        if (gate.try_start(ticket, now)) return true;
+        const Clock::time_point start = gate.start_of(ticket);
+        if (start <= now) {
+            gate.wait_for_room(longest_room_wait);  // a stop request is seen after it
+        } else {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(start - now);
             threads::wait_with_events(static_cast<int>(
                 std::min<std::chrono::milliseconds>(left, longest_wait_step).count()));
-            if (threads::stop_requested() || given_up()) return false;
-            if (!gate.still_valid(ticket)) break;  // shut again meanwhile: queue anew
         }
+        if (threads::stop_requested() || given_up()) return false;
     }
 }
 

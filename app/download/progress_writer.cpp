@@ -6,6 +6,7 @@
 #include "app/download/book_file.h"
 #include "app/download/book_status.h"
 #include "app/download/book_text.h"
+#include "app/download/chapter_fetch.h"
 #include "app/download/chapter_workers.h"
 #include "app/download/download_queue.h"
 #include "app/download/download_start.h"
@@ -76,7 +77,10 @@ void clear_buffers() {
 
 void show_progress(MainWindow& w, int row, int downloaded, double total) {
     if (total == 0) return;  // a book without chapters shows no percentage
-    download::show_book_status(row, download::progress_status_text(downloaded, total));
+    // While the site refuses every chapter the row says so; the bar keeps its place.
+    const bool waiting = downloaded < total && download::book_waits_for_site();
+    download::show_book_status(row, waiting ? Text(download::gbk::status_waiting_for_site)
+                                            : download::progress_status_text(downloaded, total));
     w.bookshelf->setPartValue(row, 4, download::progress_bar_value(downloaded, total));
 }
 

@@ -3,9 +3,16 @@
 //   progress timer decides when the writer starts, so 1,500 chapters cannot beat 2 s and
 //   3,000 chapters 4 s);
 // - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text;
-// - a 1,500-chapter book from a site that serves 100 chapter answers a second and answers 429
-//   with "Retry-After: 1" beyond that (the site's floor is 15 s): the time to the written file,
-//   which must be byte-identical to the file of the unlimited download, and the refusals.
+// - a 1,500-chapter book from a site that serves 50, 100 or 200 chapter answers a second and
+//   answers 429 with "Retry-After: 1" beyond that: the time to the written file (and to the last
+//   chapter counted, before the timer's tick) against the site's floor (chapters / rate), the
+//   file byte-identical to the file of the unlimited download, and the refusals;
+// - a 240- and a 1,500-chapter book from a site that refuses every chapter for 5 s (429 with
+//   "Retry-After: 1" or "Retry-After: 0") and then serves all again: the time against the
+//   unrefused time (goal: at most twice it plus 10 s), the file whole;
+// - a 1,500-chapter book from a host that lets 64 or 128 connections of one client through and
+//   resets the others (or answers them 503): the time against the unlimited time (goal: at most
+//   four times it), the file whole.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,14 +20,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/download/book_status.h"
 #include "app/download/bookshelf.h"
@@ -64,6 +76,7 @@ bool is_final(const Text& status) {
 // and the event loop running (the real timer ticks) until the row's final status.
 struct DownloadRun {
     double seconds = 0;
+    double chapters_seconds = 0;  // until every chapter was counted, before the timer's tick
     Text status;
 };
 
@@ -86,14 +99,22 @@ DownloadRun download(const Text& book_url, const Text& title_gbk) {
     });
     const auto start = std::chrono::steady_clock::now();
     platform::threads::start_worker_thread(app::start_book_download_thread);
-    while (!finished) platform::threads::wait_with_events(1);
+    std::optional<std::chrono::steady_clock::time_point> counted;
+    while (!finished) {
+        platform::threads::wait_with_events(1);
+        const double total = app::chapters_total;
+        if (!counted && total > 0 && app::chapters_downloaded >= total) {
+            counted = std::chrono::steady_clock::now();
+        }
+    }
     const auto end = std::chrono::steady_clock::now();
     while (platform::threads::running_worker_count() > 0) platform::threads::wait_with_events(5);
     app::download::set_status_observer({});
     // The window stays (destroying the main window ends the program); the next run builds its
     // own.
     app::free_globals();
-    return {std::chrono::duration<double>(end - start).count(), final_status};
+    return {std::chrono::duration<double>(end - start).count(),
+            std::chrono::duration<double>(counted.value_or(end) - start).count(), final_status};
 }
 
 void BM_DownloadFeaturedBook(benchmark::State& state) {
@@ -123,57 +144,218 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The number in a "下载完成，缺失N章" status; 0 for a whole book.
+int missing_in(const Text& status) {
+    const std::size_t digit = status.find_first_of("0123456789");
+    return digit == Text::npos ? 0 : std::atoi(status.c_str() + digit);
+}
+
+// The fastest and slowest of a benchmark's runs.
+struct Spread {
+    double fastest = 0;
+    double slowest = 0;
+    void add(double seconds) {
+        fastest = fastest == 0 ? seconds : std::min(fastest, seconds);
+        slowest = std::max(slowest, seconds);
+    }
+};
+
+bool is_chapter_request(const demo::HttpRequest& request, const demo::Book& book) {
+    return request.host + request.path != book.book_url().substr(7);
+}
+
+demo::HttpResponse too_many_requests(demo::HttpResponse answer, const std::string& retry_after) {
+    answer.status = 429;
+    answer.extra_headers = {"Retry-After: " + retry_after};
+    answer.body = "<html><body>Too Many Requests</body></html>";
+    return answer;
+}
+
+// The whole book downloaded from the demo sites as they are; false when it is not whole.
+bool unrefused_download(demo::DemoSites& sites, const demo::Book& book, const fs::path& file,
+                        DownloadRun& run) {
+    sites.set_script({});
+    run = download(book.book_url(), book.title_gbk);
+    return run.status == app::download::gbk::status_done &&
+           read_file(file) == sites.expected_book_file(book.id);
+}
+
+// arg: answers a second.
 void BM_RateLimitedBook1500(benchmark::State& state) {
-    constexpr int answers_per_second = 100;
+    const int answers_per_second = static_cast<int>(state.range(0));
     test_support::TempHome home;
     test_support::DemoProxy demo({.latency_ms = latency_ms});
     demo::DemoSites& sites = demo.sites();
     const demo::Book& book = *sites.catalogue().find(demo::featured::a_1500);
     const fs::path file = home.desktop() / (book.title + ".txt");
 
-    const DownloadRun unlimited = download(book.book_url(), book.title_gbk);
-    const std::string unlimited_file = read_file(file);
-    if (unlimited.status != app::download::gbk::status_done ||
-        unlimited_file != sites.expected_book_file(book.id)) {
+    DownloadRun unlimited;
+    if (!unrefused_download(sites, book, file, unlimited)) {
         state.SkipWithError("the unlimited download is not whole");
         return;
     }
+    const std::string unlimited_file = read_file(file);
 
-    const std::string book_page = book.book_url().substr(7);
-    demo::FixedWindowLimit limit(answers_per_second);
     std::atomic<long> refused{0};
-    sites.set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
-        if (request.host + request.path == book_page || limit.admit()) return answer;
-        ++refused;
-        answer.status = 429;
-        answer.extra_headers = {"Retry-After: 1"};
-        answer.body = "<html><body>Too Many Requests</body></html>";
-        return answer;
-    });
     bool identical = true;
-    double seconds = 0;
+    Spread spread;
+    Spread counted;
     long requests = 0;
     for (auto _ : state) {
+        // Each run meets a limit whose window the run before has not used.
+        auto limit = std::make_shared<demo::FixedWindowLimit>(answers_per_second);
+        sites.set_script([&, limit](const demo::HttpRequest& request, demo::HttpResponse answer) {
+            if (!is_chapter_request(request, book) || limit->admit()) return answer;
+            ++refused;
+            return too_many_requests(std::move(answer), "1");
+        });
         refused = 0;
         const std::size_t before = sites.request_count();
         std::filesystem::remove(file);
         const DownloadRun run = download(book.book_url(), book.title_gbk);
-        seconds = run.seconds;
+        spread.add(run.seconds);
+        counted.add(run.chapters_seconds);
         requests = static_cast<long>(sites.request_count() - before);
         identical = identical && read_file(file) == unlimited_file;
         if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
         state.SetIterationTime(run.seconds);
     }
     sites.set_script({});
+    const double floor_seconds = static_cast<double>(book.chapters) / answers_per_second;
     state.counters["chapters"] = book.chapters;
     state.counters["unlimited_seconds"] = unlimited.seconds;
-    state.counters["seconds"] = seconds;
+    state.counters["floor_seconds"] = floor_seconds;
+    state.counters["fastest_to_floor"] = spread.fastest / floor_seconds;
+    state.counters["slowest_to_floor"] = spread.slowest / floor_seconds;
+    // The same up to the last chapter counted, without the wait for the progress timer's tick.
+    state.counters["counted_fastest_to_floor"] = counted.fastest / floor_seconds;
+    state.counters["counted_slowest_to_floor"] = counted.slowest / floor_seconds;
     state.counters["requests"] = static_cast<double>(requests);
     state.counters["refused_429"] = static_cast<double>(refused.load());
     state.counters["identical"] = identical ? 1 : 0;
     platform::net::close_idle_connections();
 }
-BENCHMARK(BM_RateLimitedBook1500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RateLimitedBook1500)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The catalogue's book whose chapter count is nearest to `chapters`.
+const demo::Book& book_near(const demo::Catalogue& catalogue, int chapters) {
+    const demo::Book* nearest = &catalogue.books().front();
+    for (const demo::Book& book : catalogue.books()) {
+        if (std::abs(book.chapters - chapters) < std::abs(nearest->chapters - chapters)) {
+            nearest = &book;
+        }
+    }
+    return *nearest;
+}
+
+// args: chapters of the book, the Retry-After of the refusals.
+void BM_RefusalBurst(benchmark::State& state) {
+    constexpr auto burst = std::chrono::seconds(5);
+    test_support::TempHome home;
+    test_support::DemoProxy demo({.latency_ms = latency_ms});
+    demo::DemoSites& sites = demo.sites();
+    const demo::Book& book = book_near(sites.catalogue(), static_cast<int>(state.range(0)));
+    const std::string retry_after = std::to_string(state.range(1));
+    const fs::path file = home.desktop() / (book.title + ".txt");
+
+    DownloadRun unrefused;
+    if (!unrefused_download(sites, book, file, unrefused)) {
+        state.SkipWithError("the unrefused download is not whole");
+        return;
+    }
+    bool whole = true;
+    Spread spread;
+    long refused = 0;
+    for (auto _ : state) {
+        demo::RefusalBurst refusals(burst);
+        sites.set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+            if (!is_chapter_request(request, book) || refusals.admit()) return answer;
+            return too_many_requests(std::move(answer), retry_after);
+        });
+        std::filesystem::remove(file);
+        const DownloadRun run = download(book.book_url(), book.title_gbk);
+        sites.set_script({});
+        refused = refusals.refused();
+        spread.add(run.seconds);
+        whole = whole && run.status == app::download::gbk::status_done &&
+                read_file(file) == sites.expected_book_file(book.id);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["chapters"] = book.chapters;
+    state.counters["unrefused_seconds"] = unrefused.seconds;
+    state.counters["goal_seconds"] = 2 * unrefused.seconds + 10;
+    state.counters["fastest_seconds"] = spread.fastest;
+    state.counters["slowest_seconds"] = spread.slowest;
+    state.counters["refused_429"] = static_cast<double>(refused);
+    state.counters["whole"] = whole ? 1 : 0;
+    platform::net::close_idle_connections();
+}
+BENCHMARK(BM_RefusalBurst)
+    ->Args({240, 1})
+    ->Args({240, 0})
+    ->Args({1500, 1})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// args: connections one client may open, what the others get (0: a reset, 1: a 503 answer).
+void BM_ConnectionLimitBook1500(benchmark::State& state) {
+    const int limit = static_cast<int>(state.range(0));
+    const demo::OverLimit over_limit =
+        state.range(1) == 0 ? demo::OverLimit::reset : demo::OverLimit::busy;
+    test_support::TempHome home;
+    test_support::DemoProxy demo({.latency_ms = latency_ms});
+    demo::DemoSites& sites = demo.sites();
+    const demo::Book& book = *sites.catalogue().find(demo::featured::a_1500);
+    const fs::path file = home.desktop() / (book.title + ".txt");
+
+    DownloadRun unlimited;
+    if (!unrefused_download(sites, book, file, unlimited)) {
+        state.SkipWithError("the unlimited download is not whole");
+        return;
+    }
+    bool whole = true;
+    Spread spread;
+    long turned_away = 0;
+    int most_missing = 0;
+    for (auto _ : state) {
+        // The connections kept from the last run would count against the limit.
+        platform::net::close_idle_connections();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const long before = sites.limited_connections();
+        sites.set_connection_limit(limit, over_limit);
+        std::filesystem::remove(file);
+        const DownloadRun run = download(book.book_url(), book.title_gbk);
+        sites.set_connection_limit(0);
+        turned_away = sites.limited_connections() - before;
+        spread.add(run.seconds);
+        most_missing = std::max(most_missing, missing_in(run.status));
+        whole = whole && run.status == app::download::gbk::status_done &&
+                read_file(file) == sites.expected_book_file(book.id);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["chapters"] = book.chapters;
+    state.counters["unlimited_seconds"] = unlimited.seconds;
+    state.counters["fastest_to_unlimited"] = spread.fastest / unlimited.seconds;
+    state.counters["slowest_to_unlimited"] = spread.slowest / unlimited.seconds;
+    state.counters["turned_away"] = static_cast<double>(turned_away);
+    state.counters["most_missing"] = most_missing;
+    state.counters["whole"] = whole ? 1 : 0;
+    platform::net::close_idle_connections();
+}
+BENCHMARK(BM_ConnectionLimitBook1500)
+    ->Args({64, 0})
+    ->Args({128, 0})
+    ->Args({64, 1})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A family-A site of our own whose chapters clean to 10 KB each.
 constexpr int big_book_chapters = 4800;
@@ -181,8 +363,9 @@ constexpr std::size_t chapter_text_bytes = 10 * 1024;
 
 std::string chapter_text() {
     // GBK text in paragraphs; the family-A recipe turns each "&nbsp;" run into CR LF.
-    const std::string sentence = "\xD5\xE2\xCA\xC7\xD2\xBB\xB6\xCE\xB2\xE2\xCA\xD4\xCE\xC4\xD7\xD6"
-                                 "\xA3\xAC\xD3\xC3\xC0\xB4\xB2\xE2\xC1\xBF\xC4\xDA\xB4\xE6\xA1\xA3";
+    const std::string sentence =
+        "\xD5\xE2\xCA\xC7\xD2\xBB\xB6\xCE\xB2\xE2\xCA\xD4\xCE\xC4\xD7\xD6"
+        "\xA3\xAC\xD3\xC3\xC0\xB4\xB2\xE2\xC1\xBF\xC4\xDA\xB4\xE6\xA1\xA3";
     std::string text;
     while (text.size() + sentence.size() + 2 <= chapter_text_bytes) {
         text += (text.size() % 512 < sentence.size()) ? "\r\n" : "";
@@ -231,7 +414,8 @@ long proc_status_kib(const char* field) {
 void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
     test_support::TempHome home;
     const std::string text = chapter_text();
-    demo::HttpServer server([&text](const demo::HttpRequest& r) { return big_book_answer(r, text); });
+    demo::HttpServer server(
+        [&text](const demo::HttpRequest& r) { return big_book_answer(r, text); });
     if (!server.start(0)) {
         state.SkipWithError("no loopback port");
         return;
@@ -265,8 +449,10 @@ void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
     server.stop();
     platform::net::close_idle_connections();
 }
-BENCHMARK(BM_PeakMemory4800Chapters10KB)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory4800Chapters10KB)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // --- heavy pages -------------------------------------------------------------------------------
 // Peak memory of books with heavy chapter pages (300 of 5 MB, over the chapter page bound; 300
@@ -365,12 +551,6 @@ void stop_heavy_site() {
 void restart_peak() {
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";  // restart the peak (VmHWM) from the current size
-}
-
-// The number in a "下载完成，缺失N章" status; 0 for a whole book.
-int missing_in(const Text& status) {
-    const std::size_t digit = status.find_first_of("0123456789");
-    return digit == Text::npos ? 0 : std::atoi(status.c_str() + digit);
 }
 
 // args: chapters, bytes of each chapter page.

@@ -97,6 +97,14 @@ class Runtime {
 
     void give_back(EasyHandle handle, const std::string& origin, bool cookie_engine) {
         if (!handle || !transfer_settings().reuse_connections) return;
+        // Only a handle that kept its connection is worth keeping: one whose connection was
+        // refused, reset or closed by the server would open a new connection when lent again,
+        // while the connections a host allows one client lie idle in other handles.
+        curl_socket_t kept = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(handle.get(), CURLINFO_ACTIVESOCKET, &kept) != CURLE_OK ||
+            kept == CURL_SOCKET_BAD) {
+            return;
+        }
         // A reset keeps the list of cookie files (a leak, and the engine would stay on); a
         // null file name drops it. The reset then clears the request's buffers and callbacks.
         if (cookie_engine) curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, nullptr);

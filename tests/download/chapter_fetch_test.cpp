@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/threads/workers.h"
@@ -163,13 +164,89 @@ TEST(FetchWithRetries, QueuedPagesGiveUpWhenTheSiteRefusesForTheBudget) {
     PacingGate gate;
     for (int round = 0; round < 20; ++round) {
         const auto now = PacingGate::Clock::now();
-        gate.slowed_down(gate.reserve(now), std::chrono::milliseconds(0), now);
+        PacingGate::Ticket refused = gate.reserve(now);
+        gate.slowed_down(refused, std::chrono::milliseconds(0), now);
     }
     // A hundred workers ahead, two seconds apart.
     for (int worker = 0; worker < 100; ++worker) gate.reserve(PacingGate::Clock::now());
     AnsweringSite site{{{good_page, 200}}};
     EXPECT_EQ(fetch_a(site, gate, limits), std::nullopt);
     EXPECT_EQ(site.calls, 0);
+}
+
+// The site serves other pages of the book between the refusals of one page: the page keeps its
+// turns past the budget, however long its own waits take, and arrives.
+TEST(FetchWithRetries, PageIsNotGivenUpWhileTheSiteServesOthers) {
+    SlowDownLimits limits = quick_limits();
+    limits.longest_wait = std::chrono::milliseconds(20);
+    limits.budget = std::chrono::milliseconds(120);
+    PacingGate gate;
+    int calls = 0;
+    const auto result = fetch_with_retries(
+        "u", [](const Text& page) { return clean_chapter_page(SiteFamily::site_family_a, page); },
+        [&](const Text&) {
+            // A hundred answers to other pages: the book goes on at about a hundred a second.
+            for (int other = 0; other < 100; ++other) {
+                PacingGate::Ticket answered;
+                gate.accepted(answered, PacingGate::Clock::now());
+            }
+            return ++calls < refusals_of_a_page ? PageAnswer("", 429) : PageAnswer(good_page, 200);
+        },
+        gate, limits);
+    EXPECT_EQ(result, Text("text"));
+    EXPECT_EQ(calls, refusals_of_a_page);
+}
+
+// Connections that fail while the site answers other pages: no attempts while the book narrows
+// its requests in flight, so the page arrives; one that always fails ends all the same, after
+// its crowded failures and three attempts, and narrows the width once only.
+TEST(FetchWithRetries, FailedConnectionsWhileTheSiteAnswersAreNoAttempts) {
+    struct Case {
+        const char* what;
+        int failures;  // before the page answers; -1: never
+        std::optional<Text> result;
+        int calls;
+    };
+    const Case cases[] = {
+        {"five failures, then the page", 5, Text("text"), 6},
+        {"always failing", -1, std::nullopt, crowded_failures_of_a_page + fetch_attempts},
+    };
+    for (const Case& c : cases) {
+        PacingGate gate;
+        // Forty other requests in flight, and one answered.
+        std::vector<PacingGate::Ticket> others(41);
+        for (PacingGate::Ticket& other : others) {
+            other = gate.reserve(PacingGate::Clock::now());
+            ASSERT_TRUE(gate.try_start(other, PacingGate::Clock::now()));
+        }
+        gate.accepted(others.back(), PacingGate::Clock::now());
+        others.pop_back();
+        // The others end once the width is narrowed, so that the page finds room again.
+        std::thread others_end([&gate, &others] {
+            while (!gate.width()) std::this_thread::yield();
+            for (PacingGate::Ticket& other : others) gate.accepted(other, PacingGate::Clock::now());
+        });
+        int calls = 0;
+        const auto result = fetch_with_retries(
+            "u",
+            [](const Text& page) { return clean_chapter_page(SiteFamily::site_family_a, page); },
+            [&](const Text&) {
+                // The site keeps answering others.
+                PacingGate::Ticket other;
+                gate.accepted(other, PacingGate::Clock::now());
+                ++calls;
+                return c.failures < 0 || calls <= c.failures ? PageAnswer("", 0)
+                                                             : PageAnswer(good_page, 200);
+            },
+            gate, quick_limits());
+        others_end.join();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+        // Narrowed once, to half of the 41 in flight, and widened a little by the answers.
+        ASSERT_TRUE(gate.width()) << c.what;
+        EXPECT_GE(*gate.width(), 20) << c.what;
+        EXPECT_LE(*gate.width(), 25) << c.what;
+    }
 }
 
 // A worker held back by a long Retry-After ends at once when it is asked to stop.
@@ -235,8 +312,7 @@ TEST(FetchBookPage, RetriesOnlyEmptyPages) {
     ScriptedSite site{{"", "page"}};
     EXPECT_EQ(fetch_book_page("u", [&site](const Text& url) { return site(url); }), "page");
     ScriptedSite dead{{""}};
-    EXPECT_EQ(fetch_book_page("u", [&dead](const Text& url) { return dead(url); }),
-              std::nullopt);
+    EXPECT_EQ(fetch_book_page("u", [&dead](const Text& url) { return dead(url); }), std::nullopt);
     EXPECT_EQ(dead.calls, fetch_attempts);
 }
 

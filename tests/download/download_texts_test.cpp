@@ -22,6 +22,7 @@ TEST(DownloadTexts, AreTheGbkOfTheirSpelling) {
         {gbk::status_failed, "下载失败"},
         {gbk::status_write_failed, "写出失败"},
         {gbk::status_list_incomplete, "下载失败，章节目录不全"},
+        {gbk::status_waiting_for_site, "等待网站响应..."},
         {gbk::missing_infix, "，缺失"},
         {gbk::chapter_unit, "章"},
         {gbk::title_label, "书名："},

@@ -10,49 +10,82 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = PacingGate::Clock;
+using Ticket = PacingGate::Ticket;
+using Failure = PacingGate::Failure;
 
 const Clock::time_point t0{std::chrono::hours(1000)};
+
+// A request started at its turn, or at `now` when that came already.
+struct Started {
+    Ticket ticket;
+    Clock::time_point at;
+};
+
+Started start_next(PacingGate& gate, Clock::time_point now) {
+    Started started{gate.reserve(now), now};
+    started.at = std::max(now, gate.start_of(started.ticket));
+    EXPECT_TRUE(gate.try_start(started.ticket, started.at));
+    return started;
+}
+
+// `count` requests started and accepted one after another, evenly over [from, from + over).
+void accept_answers(PacingGate& gate, int count, Clock::time_point from, Clock::duration over) {
+    for (int i = 0; i < count; ++i) {
+        Started s = start_next(gate, from + over * i / count);
+        gate.accepted(s.ticket, s.at);
+    }
+}
 
 TEST(PacingGate, UnpacedUntilTheSiteAsksToSlowDown) {
     PacingGate gate(t0);
     for (int i = 0; i < 5; ++i) {
-        const PacingGate::Ticket ticket = gate.reserve(t0 + i * 1ms);
-        EXPECT_EQ(ticket.start, t0 + i * 1ms);
-        gate.accepted(t0 + i * 1ms);
+        Ticket ticket = gate.reserve(t0 + i * 1ms);
+        EXPECT_EQ(gate.start_of(ticket), t0 + i * 1ms);
+        EXPECT_TRUE(gate.try_start(ticket, t0 + i * 1ms));
+        gate.accepted(ticket, t0 + i * 1ms);
     }
     EXPECT_EQ(gate.spacing(), Clock::duration::zero());
     EXPECT_FALSE(gate.refusing_since());
+    EXPECT_FALSE(gate.width());
+    EXPECT_EQ(gate.in_flight(), 0);
 }
 
-TEST(PacingGate, SlowDownShutsTheGateForTheWaitAndVoidsEarlierStarts) {
+TEST(PacingGate, SlowDownShutsTheGateForTheWait) {
     PacingGate gate(t0);
-    const PacingGate::Ticket refused = gate.reserve(t0);
-    const PacingGate::Ticket waiting = gate.reserve(t0 + 10ms);
-    gate.slowed_down(refused, 2s, t0 + 50ms);
-    EXPECT_FALSE(gate.still_valid(waiting));
+    Started refused = start_next(gate, t0);
+    Ticket waiting = gate.reserve(t0 + 10ms);
+    gate.slowed_down(refused.ticket, 2s, t0 + 50ms);
     EXPECT_EQ(gate.refusing_since(), t0 + 50ms);
-    const PacingGate::Ticket next = gate.reserve(t0 + 60ms);
-    EXPECT_EQ(next.start, t0 + 2050ms);
-    EXPECT_TRUE(gate.still_valid(next));
+    EXPECT_GE(gate.start_of(waiting), t0 + 2050ms);
+    EXPECT_FALSE(gate.try_start(waiting, t0 + 2s));
+    const Ticket next = gate.reserve(t0 + 60ms);
+    EXPECT_GE(gate.start_of(next), t0 + 2050ms);
     // A shorter wait asked later does not open the gate earlier.
-    gate.slowed_down(waiting, 1s, t0 + 100ms);
-    EXPECT_TRUE(gate.still_valid(next));
-    gate.accepted(t0 + 2100ms);
+    Started other = start_next(gate, t0);
+    gate.slowed_down(other.ticket, 1s, t0 + 100ms);
+    EXPECT_GE(gate.start_of(waiting), t0 + 2050ms);
+    const Clock::time_point turn = gate.start_of(waiting);
+    ASSERT_TRUE(gate.try_start(waiting, turn));
+    gate.accepted(waiting, turn);
     EXPECT_FALSE(gate.refusing_since());
 }
 
-// The workers queued behind a shut gate go one after another when it opens, at jittered
-// intervals, not all at the same moment.
+// The requests queued behind a shut gate go one after another when it opens, at jittered
+// intervals, not all at the same moment, a little slower than the site accepted them.
 TEST(PacingGate, StartsAfterTheWaitAreSpreadAndJittered) {
     PacingGate gate(t0);
-    for (int i = 0; i < 100; ++i) gate.accepted(t0 + i * 10ms);  // 100 a second accepted
-    gate.slowed_down(gate.reserve(t0 + 1s), 1s, t0 + 1s);
+    accept_answers(gate, 100, t0, 1s);  // 100 a second accepted
+    Started refused = start_next(gate, t0 + 1s);
+    gate.slowed_down(refused.ticket, 1s, t0 + 1s);
     const Clock::duration spacing = gate.spacing();
-    EXPECT_GE(spacing, 11ms);  // a little slower than what the site accepted
-    EXPECT_LE(spacing, 13ms);
+    EXPECT_GE(spacing, 10ms);  // 96 a second
+    EXPECT_LE(spacing, 11ms);
     std::vector<Clock::time_point> starts;
-    for (int worker = 0; worker < 300; ++worker) starts.push_back(gate.reserve(t0 + 1s).start);
-    EXPECT_EQ(starts.front(), t0 + 2s);
+    for (int worker = 0; worker < 300; ++worker) {
+        starts.push_back(gate.start_of(gate.reserve(t0 + 1s)));
+    }
+    EXPECT_GE(starts.front(), t0 + 2s);
+    EXPECT_LE(starts.front(), t0 + 2s + spacing / 2);
     std::set<Clock::duration> gaps;
     for (std::size_t i = 1; i < starts.size(); ++i) {
         const Clock::duration gap = starts[i] - starts[i - 1];
@@ -62,48 +95,55 @@ TEST(PacingGate, StartsAfterTheWaitAreSpreadAndJittered) {
     }
     EXPECT_GT(gaps.size(), 100u);
     const Clock::duration whole = starts.back() - starts.front();
-    EXPECT_GT(whole, spacing * 299 * 8 / 10);
-    EXPECT_LT(whole, spacing * 299 * 12 / 10);
+    EXPECT_GT(whole, spacing * 298);
+    EXPECT_LT(whole, spacing * 300);
 }
 
 // Refusals of requests that went out before the pace was slowed do not slow it again: one
 // slowing per round of refusals.
 TEST(PacingGate, SlowsOncePerRoundOfRefusals) {
     PacingGate gate(t0);
-    std::vector<PacingGate::Ticket> in_flight;
-    for (int i = 0; i < 50; ++i) in_flight.push_back(gate.reserve(t0));
-    for (int i = 0; i < 20; ++i) gate.accepted(t0 + 200ms);
-    gate.slowed_down(in_flight[0], 1s, t0 + 200ms);
+    std::vector<Ticket> in_flight;
+    for (int i = 0; i < 50; ++i) in_flight.push_back(start_next(gate, t0).ticket);
+    for (int i = 0; i < 20; ++i) gate.accepted(in_flight[i], t0 + 200ms);
+    gate.slowed_down(in_flight[20], 1s, t0 + 200ms);
     const Clock::duration first = gate.spacing();
     EXPECT_GT(first, Clock::duration::zero());
-    for (std::size_t i = 1; i < in_flight.size(); ++i)
+    for (std::size_t i = 21; i < in_flight.size(); ++i) {
         gate.slowed_down(in_flight[i], 1s, t0 + 210ms);
+    }
     EXPECT_EQ(gate.spacing(), first);
+    EXPECT_EQ(gate.in_flight(), 0);
     // A request sent at the slowed pace and refused again slows it further.
-    const PacingGate::Ticket paced = gate.reserve(t0 + 1300ms);
-    gate.slowed_down(paced, 1s, t0 + 1300ms);
+    Started paced = start_next(gate, t0 + 1300ms);
+    gate.slowed_down(paced.ticket, 1s, paced.at);
     EXPECT_GT(gate.spacing(), first);
 }
 
-// The pace follows what the site accepted while the gate stood open: a book of a few workers
-// whose gate stood shut most of the time is not taken for a site that accepts little.
-TEST(PacingGate, TimeTheGateStoodShutDoesNotCount) {
+// After a refusal the pace is just below what the site accepted in the last second, whatever
+// the pace before; answers of the refused round that arrive after the refusal tell it better.
+TEST(PacingGate, PaceAfterARefusalFollowsTheAnswersOfTheLastSecond) {
     PacingGate gate(t0);
-    for (int i = 0; i < 10; ++i) gate.accepted(t0 + i * 10ms);
-    gate.slowed_down(gate.reserve(t0 + 100ms), 1s, t0 + 100ms);
-    const Clock::duration first = gate.spacing();
-    EXPECT_GE(first, 11ms);
-    EXPECT_LE(first, 12ms);
-    Clock::time_point now = t0 + 1100ms;
-    PacingGate::Ticket last;
+    std::vector<Ticket> round;
+    for (int i = 0; i < 60; ++i) round.push_back(start_next(gate, t0).ticket);
+    for (int i = 0; i < 5; ++i) gate.accepted(round[i], t0 + 50ms);
+    gate.slowed_down(round[59], 1s, t0 + 50ms);
+    EXPECT_EQ(gate.spacing(), 400ms);  // 5 answers: 2.5 a second
+    for (int i = 5; i < 50; ++i) gate.accepted(round[i], t0 + 55ms);
+    gate.slowed_down(round[58], 1s, t0 + 56ms);
+    EXPECT_GE(gate.spacing(), 21ms);  // 50 answers: 47 a second
+    EXPECT_LE(gate.spacing(), 22ms);
+    // The next round, at 47 a second, is refused after 10 answers in the last second.
+    Clock::time_point now = t0 + 2s;
     for (int i = 0; i < 10; ++i) {
-        last = gate.reserve(now);
-        now = last.start;
-        gate.accepted(now);
+        Started s = start_next(gate, now);
+        gate.accepted(s.ticket, s.at);
+        now = s.at;
     }
-    gate.slowed_down(last, 1s, now);
-    EXPECT_LT(gate.spacing(), 20ms);
-    EXPECT_GE(gate.spacing(), first);
+    Started refused = start_next(gate, now);
+    gate.slowed_down(refused.ticket, 1s, refused.at);
+    EXPECT_GE(gate.spacing(), 142ms);  // 7 a second
+    EXPECT_LE(gate.spacing(), 143ms);
 }
 
 // Nothing accepted since the last slowing: the pace halves each round, up to a bound.
@@ -112,34 +152,174 @@ TEST(PacingGate, RefusingSiteSlowsThePaceToItsBound) {
     Clock::duration last{};
     Clock::time_point now = t0;
     for (int round = 0; round < 20; ++round) {
-        gate.slowed_down(gate.reserve(now), 1s, now);
+        Started s = start_next(gate, now);
+        gate.slowed_down(s.ticket, 1s, s.at);
         EXPECT_GE(gate.spacing(), last);
         last = gate.spacing();
-        now += 1s;
+        now = s.at + 1s;
     }
     EXPECT_EQ(last, 2s);
     EXPECT_EQ(gate.refusing_since(), t0);
 }
 
-// While the site keeps accepting, the pace creeps back up until the gate is unpaced again.
-TEST(PacingGate, AcceptedRequestsSpeedThePaceBackUp) {
+// Workers of a book against a site that answers every request after 50 ms; each worker asks
+// for its next page 300 ms after an answer.
+struct Crawl {
+    struct Worker {
+        Ticket ticket;
+        bool queued = true;
+        Clock::time_point answer_at = Clock::time_point::max();  // max: not in flight
+        Clock::time_point next_at;
+        Clock::time_point first_start = Clock::time_point::max();
+    };
+    PacingGate& gate;
+    std::vector<Worker> workers;
+
+    Crawl(PacingGate& gate, int count, Clock::time_point now) : gate(gate), workers(count) {
+        for (Worker& w : workers) w.ticket = gate.reserve(now);
+    }
+
+    void run(Clock::time_point from, Clock::time_point until) {
+        for (Clock::time_point now = from; now < until; now += 2ms) {
+            for (Worker& w : workers) {
+                const bool in_flight = w.answer_at != Clock::time_point::max();
+                if (!w.queued && !in_flight && now >= w.next_at) {
+                    w.ticket = gate.reserve(now);
+                    w.queued = true;
+                }
+                if (w.queued && gate.try_start(w.ticket, now)) {
+                    w.queued = false;
+                    w.answer_at = now + 50ms;
+                    w.first_start = std::min(w.first_start, now);
+                } else if (w.answer_at <= now) {
+                    gate.accepted(w.ticket, now);
+                    w.answer_at = Clock::time_point::max();
+                    w.next_at = now + 300ms;
+                }
+            }
+        }
+    }
+};
+
+// After a burst of refusals has slowed the pace to its bound, the requests already queued at
+// that pace (300 workers two seconds apart: ten minutes) come back within seconds of the site
+// answering again.
+TEST(PacingGate, QueuedStartsComeBackWithinSecondsAfterABurstOfRefusals) {
     PacingGate gate(t0);
-    for (int i = 0; i < 10; ++i) gate.accepted(t0 + i * 100ms);  // 10 a second
-    gate.slowed_down(gate.reserve(t0 + 1s), 1s, t0 + 1s);
-    Clock::duration spacing = gate.spacing();
+    Clock::time_point now = t0;
+    for (int round = 0; round < 20; ++round) {
+        Started s = start_next(gate, now);
+        gate.slowed_down(s.ticket, 1s, s.at);
+        now = s.at + 1s;
+    }
+    ASSERT_EQ(gate.spacing(), 2s);
+    Crawl crawl(gate, 300, now);
+    EXPECT_GT(gate.start_of(crawl.workers.back().ticket), now + 500s);
+    crawl.run(now, now + 10s);
+    for (const Crawl::Worker& w : crawl.workers) EXPECT_LT(w.first_start, now + 8s);
+    EXPECT_EQ(gate.spacing(), Clock::duration::zero());
+    EXPECT_FALSE(gate.refusing_since());
+}
+
+// A site that keeps accepting at the pace that followed its refusal: the pace holds below the
+// rate that drew the refusal for a while, then is tried faster again until unpaced.
+TEST(PacingGate, PaceStaysBelowTheRefusedRateForAWhileThenRecovers) {
+    PacingGate gate(t0);
+    accept_answers(gate, 10, t0, 1s);  // 10 a second
+    Started refused = start_next(gate, t0 + 1s);
+    gate.slowed_down(refused.ticket, 1s, t0 + 1s);
+    const Clock::duration slowed = gate.spacing();
+    EXPECT_GT(slowed, 100ms);
     Clock::time_point now = t0 + 2s;
-    int accepted = 0;
-    while (gate.spacing() > Clock::duration::zero() && accepted < 100000) {
-        const PacingGate::Ticket ticket = gate.reserve(now);
-        now = ticket.start;
-        gate.accepted(now);
-        EXPECT_LE(gate.spacing(), spacing);
-        spacing = gate.spacing();
-        ++accepted;
+    while (now < t0 + 60s) {
+        Started s = start_next(gate, now);
+        gate.accepted(s.ticket, s.at);
+        now = s.at;
+        EXPECT_EQ(gate.spacing(), slowed);
+    }
+    while (gate.spacing() > Clock::duration::zero() && now < t0 + 70s) {
+        Started s = start_next(gate, now);
+        gate.accepted(s.ticket, s.at);
+        now = s.at;
     }
     EXPECT_EQ(gate.spacing(), Clock::duration::zero());
-    // From 10 a second to unpaced (1000 a second) within two minutes of answers.
-    EXPECT_LT(now - t0, 120s);
+}
+
+// Connections that fail while the site answers others narrow the requests in flight to about
+// half of them, once per round; answers widen the width again, one per width's worth.
+TEST(PacingGate, FailedConnectionsNarrowTheWidthAndAnswersWidenIt) {
+    PacingGate gate(t0);
+    std::vector<Ticket> tickets;
+    for (int i = 0; i < 100; ++i) tickets.push_back(start_next(gate, t0).ticket);
+    for (int i = 0; i < 10; ++i) gate.accepted(tickets[i], t0 + 50ms);
+    EXPECT_EQ(gate.connection_failed(tickets[10], t0 + 60ms, true), Failure::narrowed);
+    EXPECT_EQ(gate.width(), 45);  // half of the 90 in flight
+    for (int i = 11; i < 40; ++i) {
+        EXPECT_EQ(gate.connection_failed(tickets[i], t0 + 60ms, true), Failure::crowding);
+    }
+    EXPECT_EQ(gate.width(), 45);
+    // 60 still in flight: nothing more starts until 15 more have ended.
+    Ticket waiting = gate.reserve(t0 + 70ms);
+    EXPECT_FALSE(gate.try_start(waiting, t0 + 70ms));
+    for (int i = 40; i < 56; ++i) gate.accepted(tickets[i], t0 + 80ms);
+    EXPECT_TRUE(gate.try_start(waiting, t0 + 80ms));
+    // Requests at the narrowed width: a page that narrowed once only counts as crowding.
+    Started again = start_next(gate, t0 + 90ms);
+    EXPECT_EQ(gate.connection_failed(again.ticket, t0 + 90ms, false), Failure::crowding);
+    EXPECT_EQ(gate.width(), 45);
+    // The answers widen it again, by one for each width's worth of them.
+    for (int i = 56; i < 100; ++i) gate.accepted(tickets[i], t0 + 100ms);
+    gate.accepted(waiting, t0 + 100ms);
+    EXPECT_EQ(gate.width(), 46);
+    for (int i = 0; i < 1000; ++i) {
+        Started s = start_next(gate, t0 + 200ms + i * 1ms);
+        gate.accepted(s.ticket, s.at);
+    }
+    EXPECT_GE(gate.width(), 60);
+}
+
+// A connection failure is a failed attempt of the page when the site has not answered lately (a
+// dead server fails the book) and at the narrowest width (a page that always fails still ends).
+TEST(PacingGate, FailedConnectionsAreAttemptsWhenTheSiteIsSilentOrTheWidthNarrowest) {
+    {
+        PacingGate gate(t0);
+        Started s = start_next(gate, t0);
+        EXPECT_EQ(gate.connection_failed(s.ticket, t0 + 10ms, true), Failure::attempt);
+        EXPECT_FALSE(gate.width());
+    }
+    {
+        PacingGate gate(t0);
+        accept_answers(gate, 10, t0, 100ms);
+        Started s = start_next(gate, t0 + 5s);
+        EXPECT_EQ(gate.connection_failed(s.ticket, t0 + 5s, true), Failure::attempt);
+    }
+    {
+        PacingGate gate(t0);
+        accept_answers(gate, 10, t0, 100ms);
+        Started a = start_next(gate, t0 + 200ms);
+        Started b = start_next(gate, t0 + 200ms);
+        Started c = start_next(gate, t0 + 200ms);
+        EXPECT_EQ(gate.connection_failed(a.ticket, t0 + 210ms, true), Failure::narrowed);
+        gate.abandoned(b.ticket);
+        gate.abandoned(c.ticket);
+        EXPECT_EQ(gate.width(), 2);
+        Started s = start_next(gate, t0 + 300ms);
+        EXPECT_EQ(gate.connection_failed(s.ticket, t0 + 310ms, true), Failure::attempt);
+        EXPECT_EQ(gate.in_flight(), 0);
+    }
+}
+
+// The book waits for the site once it has refused everything for a while, until an answer.
+TEST(PacingGate, WaitingForTheSiteWhileItRefusesEverything) {
+    PacingGate gate(t0);
+    accept_answers(gate, 5, t0, 100ms);
+    Started refused = start_next(gate, t0 + 200ms);
+    gate.slowed_down(refused.ticket, 1s, t0 + 200ms);
+    EXPECT_FALSE(gate.waiting_for_site(t0 + 1200ms));
+    EXPECT_TRUE(gate.waiting_for_site(t0 + 2200ms));
+    Started answered = start_next(gate, t0 + 2200ms);
+    gate.accepted(answered.ticket, answered.at);
+    EXPECT_FALSE(gate.waiting_for_site(answered.at + 5s));
 }
 
 TEST(RetryAfterWait, SecondsOrHttpDate) {

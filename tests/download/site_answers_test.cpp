@@ -4,6 +4,7 @@
 // answers, with no error text in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/download/download_texts.h"
@@ -239,6 +241,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, RateLimitedSite,
                                            Limit::too_many_retry_after_date,
                                            Limit::busy_without_wait),
                          limit_name);
+
+// A site that refuses every chapter until the row says the book waits for it, and then serves
+// them all: the row goes back to the percentage and the book arrives whole.
+TEST_F(PipelineTest, RowSaysTheBookWaitsWhileTheSiteRefusesEverything) {
+    const demo::Book& book = demo().book(featured::a_30);
+    const std::string book_page = without_scheme(book.book_url());
+    const Text waiting_for_site(gbk::status_waiting_for_site);
+    std::atomic<bool> refusing{true};
+    std::atomic<int> refused{0};
+    on_status([&](int, const Text& status) {
+        if (status == waiting_for_site) refusing = false;
+    });
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        if (address(request) == book_page || !refusing) return answer;
+        ++refused;
+        answer.status = 429;
+        answer.extra_headers = {"Retry-After: 1"};
+        answer.body = "<html><body>Too Many Requests</body></html>";
+        return answer;
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_GT(refused, 0);
+    const std::vector<Text> seen = statuses(1);
+    const auto waited = std::find(seen.begin(), seen.end(), waiting_for_site);
+    ASSERT_NE(waited, seen.end());
+    EXPECT_NE(std::find(waited, seen.end(), Text(gbk::status_progress_prefix)), seen.end());
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+// A host that lets a few connections of one client through and resets the others, or answers
+// them 503: the book narrows its requests in flight and arrives whole.
+class ConnectionLimitedHost : public PipelineTest,
+                              public ::testing::WithParamInterface<demo::OverLimit> {
+  protected:
+    demo::SiteConfig demo_config() const override {
+        demo::SiteConfig config;
+        config.connection_limit = 4;
+        config.over_limit = GetParam();
+        return config;
+    }
+};
+
+TEST_P(ConnectionLimitedHost, BookArrivesWhole) {
+    const demo::Book& book = demo().book(featured::b_50);
+    const std::string book_page = without_scheme(book.book_url());
+    // The first chapter answers wait until the host has turned a connection away, so that the
+    // book meets the limit however slowly its workers start.
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (address(request) != book_page && demo().sites().limited_connections() == 0 &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answer;
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_GT(demo().sites().limited_connections(), 0);
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionLimitedHost,
+                         ::testing::Values(demo::OverLimit::reset, demo::OverLimit::busy),
+                         [](const ::testing::TestParamInfo<demo::OverLimit>& info) {
+                             return info.param == demo::OverLimit::reset ? "Resets" : "Busy";
+                         });
 
 // The bytes decide the charset: a GBK site whose pages load a UTF-8 statistics script and set a
 // cookie naming utf-8, and a UTF-8 site that declares its charset in capitals only.

@@ -440,6 +440,26 @@ TEST_F(TransportTest, KeepAliveConnectionReusedAcrossCallsAndThreads) {
     }
 }
 
+// A handle whose connection the server closed is not lent again: the next request goes over
+// the connection another handle kept, instead of opening one more (which a host that limits
+// the connections of one client would turn away).
+TEST_F(TransportTest, OnlyHandlesThatKeptTheirConnectionAreLentAgain) {
+    RawServer server([](const std::string& request) {
+        const bool close = request.rfind("GET /close", 0) == 0;
+        return Reply{http_response(200, "", "x", !close), false, !close};
+    });
+    const Session session("Agent/1");
+    auto kept = session.open_request("127.0.0.1", server.port(), "GET", "/keep", plain_flags);
+    auto closed = session.open_request("127.0.0.1", server.port(), "GET", "/close", plain_flags);
+    ASSERT_TRUE(kept && closed);
+    EXPECT_TRUE(kept->send("", ""));
+    EXPECT_TRUE(closed->send("", ""));
+    kept.reset();
+    closed.reset();  // the last handle given back
+    EXPECT_EQ(fetch(session, {.port = server.port(), .path = "/again"}).body, "x");
+    EXPECT_EQ(server.connections(), 2);
+}
+
 TEST_F(TransportTest, UnusableAddressesAndUnreachableHosts) {
     const Session session("Agent/1");
     EXPECT_EQ(session.open_request("", 80, "GET", "/", plain_flags), nullptr);
