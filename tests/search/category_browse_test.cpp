@@ -87,53 +87,30 @@ TEST_F(CategoryBrowseTest, TheClipboardHoldsTheGenrePage) {
     EXPECT_EQ(platform::gui::clipboard_text(), served);
 }
 
-TEST_F(CategoryBrowseTest, NextPageMovesTheLabelOnAndAsksForThatPage) {
+// 下一页 and 上一页 move the label by one within 1..70 and ask for that page (again).
+TEST_F(CategoryBrowseTest, PagerMovesTheLabelAndAsksForThatPage) {
     app::handle_category_urban_click();
     ASSERT_TRUE(wait_for_listing());
     struct Case {
+        void (*press)();
         const char* shown;
         const char* after;
         int requested_index;  // -1: nothing is asked for
     };
-    const Case cases[] = {{"1", "2", 1}, {"69", "70", 69}, {"70", "70", -1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shown);
-        sites().forget_requests();
-        w().page_number->setText(c.shown);
-        app::handle_next_page_press();
-        EXPECT_EQ(w().page_number->text(), c.after);
-        if (c.requested_index < 0) {
-            ASSERT_TRUE(all_workers_ended());
-            for (const std::string& address : sites().requested()) {
-                EXPECT_EQ(address.find(app::settings::search_host_b), std::string::npos) << address;
-            }
-            continue;
-        }
-        ASSERT_TRUE(wait_until([&] {
-            return titles() == genre_titles(app::genre_urban, c.requested_index) &&
-                   app::current_page_state() == PageState::category_results_shown;
-        }));
-        EXPECT_EQ(sites().count_requests(genre_page_address(c.requested_index, app::genre_urban)),
-                  1);
-        ASSERT_TRUE(wait_for_items(app::result_count()));
-        EXPECT_EQ(w().results->count(), 10) << "replaced, not added to";
-    }
-}
-
-TEST_F(CategoryBrowseTest, PreviousPageMovesTheLabelBackAndAsksForThatPageAgain) {
-    app::handle_category_urban_click();
-    ASSERT_TRUE(wait_for_listing());
-    struct Case {
-        const char* shown;
-        const char* after;
-        int requested_index;  // -1: nothing is asked for
+    const Case cases[] = {
+        {app::handle_next_page_press, "1", "2", 1},
+        {app::handle_next_page_press, "69", "70", 69},
+        {app::handle_next_page_press, "70", "70", -1},
+        {app::handle_previous_page_press, "70", "69", 68},
+        {app::handle_previous_page_press, "2", "1", 0},
+        {app::handle_previous_page_press, "1", "1", -1},
     };
-    const Case cases[] = {{"70", "69", 68}, {"2", "1", 0}, {"1", "1", -1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.shown);
+        SCOPED_TRACE(std::string(c.press == app::handle_next_page_press ? "next " : "previous ") +
+                     c.shown);
         sites().forget_requests();
         w().page_number->setText(c.shown);
-        app::handle_previous_page_press();
+        c.press();
         EXPECT_EQ(w().page_number->text(), c.after);
         ASSERT_TRUE(all_workers_ended());
         if (c.requested_index < 0) {
