@@ -41,6 +41,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/main_window_setup.h"
+#include "bench/support/resident_memory.h"
 #include "demo/demo_sites.h"
 #include "demo/http_server.h"
 #include "demo/rate_limit.h"
@@ -401,16 +402,6 @@ demo::HttpResponse big_book_answer(const demo::HttpRequest& request, const std::
     return response;
 }
 
-long proc_status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    }
-    return -1;
-}
-
 void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
     test_support::TempHome home;
     const std::string text = chapter_text();
@@ -425,14 +416,11 @@ void BM_PeakMemory4800Chapters10KB(benchmark::State& state) {
     const Text title = "\xC4\xDA\xB4\xE6";
     double peak_mib = 0, base_mib = 0, seconds = 0;
     for (auto _ : state) {
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";  // restart the peak (VmHWM) from the current size
-        }
-        base_mib = proc_status_kib("VmRSS") / 1024.0;
+        bench_support::restart_peak_resident();
+        base_mib = bench_support::proc_status_kib("VmRSS") / 1024.0;
         const DownloadRun run = download("http://read.inkpond.test/book/9001/", title);
         if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
-        peak_mib = proc_status_kib("VmHWM") / 1024.0;
+        peak_mib = bench_support::proc_status_kib("VmHWM") / 1024.0;
         seconds = run.seconds;
         state.SetIterationTime(run.seconds);
     }
@@ -548,11 +536,6 @@ void stop_heavy_site() {
     ::waitpid(heavy_site.pid, nullptr, 0);
 }
 
-void restart_peak() {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";  // restart the peak (VmHWM) from the current size
-}
-
 // args: chapters, bytes of each chapter page.
 void BM_PeakMemoryHeavyChapters(benchmark::State& state) {
     if (heavy_site.port == 0) {
@@ -569,10 +552,10 @@ void BM_PeakMemoryHeavyChapters(benchmark::State& state) {
     double peak_mib = 0, base_mib = 0;
     DownloadRun run;
     for (auto _ : state) {
-        restart_peak();
-        base_mib = proc_status_kib("VmRSS") / 1024.0;
+        bench_support::restart_peak_resident();
+        base_mib = bench_support::proc_status_kib("VmRSS") / 1024.0;
         run = download(url, "\xC4\xDA\xB4\xE6");
-        peak_mib = proc_status_kib("VmHWM") / 1024.0;
+        peak_mib = bench_support::proc_status_kib("VmHWM") / 1024.0;
         if (run.status.rfind(app::download::gbk::status_done, 0) != 0) {
             state.SkipWithError("not written");
         }
@@ -607,13 +590,13 @@ void BM_PeakMemoryOnePage60MB(benchmark::State& state) {
     constexpr std::size_t page_bytes = 60'000'000;
     double peak_mib = 0, base_mib = 0;
     for (auto _ : state) {
-        restart_peak();
-        base_mib = proc_status_kib("VmRSS") / 1024.0;
+        bench_support::restart_peak_resident();
+        base_mib = bench_support::proc_status_kib("VmRSS") / 1024.0;
         const auto start = std::chrono::steady_clock::now();
         const Text page = webaccess::http_request_text("http://read.inkpond.test/page/" +
                                                        std::to_string(page_bytes));
         const auto end = std::chrono::steady_clock::now();
-        peak_mib = proc_status_kib("VmHWM") / 1024.0;
+        peak_mib = bench_support::proc_status_kib("VmHWM") / 1024.0;
         if (page.size() != page_bytes) state.SkipWithError("page not whole");
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }

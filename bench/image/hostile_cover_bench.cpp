@@ -6,24 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/resident_memory.h"
 #include "platform/gui/image_group.h"
 #include "test_images.h"
 
 namespace {
-
-long proc_status_kib(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
 
 double process_cpu_seconds() {
     rusage usage{};
@@ -52,15 +43,13 @@ void BM_LoadHostileCover(benchmark::State& state, MakeCover make_cover, int load
     double peak_over_before_mib = 0;
     double cpu_seconds = 0;
     for (auto _ : state) {
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";  // restart the peak (VmHWM) from the current size
-        }
-        const long before_kib = proc_status_kib("VmRSS");
+        bench_support::restart_peak_resident();
+        const long before_kib = bench_support::proc_status_kib("VmRSS");
         const double cpu_before = process_cpu_seconds();
         load_at_once(bytes, loaders);
         cpu_seconds += process_cpu_seconds() - cpu_before;
-        const double rise = static_cast<double>(proc_status_kib("VmHWM") - before_kib) / 1024.0;
+        const double rise =
+            static_cast<double>(bench_support::proc_status_kib("VmHWM") - before_kib) / 1024.0;
         if (rise > peak_over_before_mib) peak_over_before_mib = rise;
     }
     state.counters["source_KiB"] = static_cast<double>(bytes.size()) / 1024.0;

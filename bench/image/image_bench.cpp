@@ -3,22 +3,13 @@
 // memory rose above where it stood before the load (peak_over_before_MiB).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
+#include "bench/support/resident_memory.h"
 #include "demo/covers.h"
 #include "platform/gui/image_group.h"
 
 namespace {
-
-long proc_status_kib(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
 
 enum class Format { jpeg, png };
 
@@ -30,15 +21,13 @@ void BM_DecodeAndScaleCover(benchmark::State& state, Format format, int width, i
         state.PauseTiming();
         platform::gui::ImageGroup group;
         group.create(110, 150);
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5";  // restart the peak (VmHWM) from the current size
-        }
-        const long before_kib = proc_status_kib("VmRSS");
+        bench_support::restart_peak_resident();
+        const long before_kib = bench_support::proc_status_kib("VmRSS");
         state.ResumeTiming();
         if (group.load(bytes) != 1) state.SkipWithError("no image");
         state.PauseTiming();
-        const double rise = static_cast<double>(proc_status_kib("VmHWM") - before_kib) / 1024.0;
+        const double rise =
+            static_cast<double>(bench_support::proc_status_kib("VmHWM") - before_kib) / 1024.0;
         if (rise > peak_over_before_mib) peak_over_before_mib = rise;
         state.ResumeTiming();
     }
