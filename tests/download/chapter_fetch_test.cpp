@@ -144,7 +144,9 @@ TEST(FetchWithRetries, StatusDecidesWhatAnAnswerIs) {
 // budget.
 TEST(FetchWithRetries, EndlessSlowDownEndsWithinTheBudget) {
     SlowDownLimits limits = quick_limits();
-    limits.budget = std::chrono::milliseconds(150);
+    // Room for more refusals than attempts while the pace halves (starts about 20, 40, 80,
+    // 160 ms apart, each a quarter early or late), with time to spare on a loaded machine.
+    limits.budget = std::chrono::seconds(1);
     AnsweringSite site{{{"", 429}}};
     PacingGate gate;
     EXPECT_EQ(fetch_a(site, gate, limits), std::nullopt);
