@@ -66,6 +66,7 @@ std::optional<NotChapter> not_chapter_of(Fault fault) {
     case Fault::login_wall: return NotChapter::login_wall;
     case Fault::to_home: return NotChapter::to_home;
     case Fault::empty_text: return NotChapter::empty_text;
+    case Fault::notice_in_page: return NotChapter::notice_in_page;
     default: return std::nullopt;
   }
 }

@@ -41,6 +41,7 @@ enum class Fault {
   login_wall,
   to_home,
   empty_text,
+  notice_in_page,
 };
 
 struct SiteConfig {

@@ -291,6 +291,8 @@ std::string site_head(const Book& b) {
              : "</head>\r\n<body>\r\n";
 }
 
+const char* const rate_notice_text = "访问过于频繁，请稍后再试！";
+
 const char* const site_footer =
     "<div class=\"footer\">本站所有小说均来自网友上传，仅供试读。<br/>"
     "如有侵权请来信告知。</div>\r\n<script type=\"text/javascript\">footer();</script>\r\n";
@@ -336,6 +338,14 @@ Page not_chapter_page(const Catalogue& catalogue, const Book& b, int n, NotChapt
                   ? std::string("<!--go--><p>") + nbsp4 + "<br/>\r\n</p><!--over-->"
                   : std::string("<br/><br/>") + nbsp4 +
                         "<br/>\r\n<script type=\"text/javascript\">chapter_bottom();</script>";
+      html += "</div>\r\n";
+      break;
+    case NotChapter::notice_in_page:
+      html += "<div class=\"bookname\"><h1>" + title + "</h1></div>\r\n<div id=\"content\">";
+      html += b.family() == Family::a
+                  ? std::string("<!--go-->") + rate_notice_text + "<!--over-->"
+                  : std::string(rate_notice_text) +
+                        "\r\n<script type=\"text/javascript\">chapter_bottom();</script>";
       html += "</div>\r\n";
       break;
   }

@@ -22,6 +22,9 @@ enum class NotChapter {
   login_wall,   // 200: a paid chapter's login form ("密　码：<input …>")
   to_home,      // 302 to the site's home page
   empty_text,   // 200: the chapter page with its text container but no text in it
+  // 200: the chapter page itself, its text container holding nothing but the site's notice
+  // "访问过于频繁，请稍后再试！" (what many sites render when a client goes too fast)
+  notice_in_page,
 };
 
 enum class UpdateMode {

@@ -40,8 +40,9 @@ const char* usage =
     "                      empty | drop | stall | 404 | cut (the first half of the body);\n"
     "                      at a chapter's address also a page that is no chapter:\n"
     "                      anti-bot | rate-notice | login | home (302 to the home page) |\n"
-    "                      empty-text (the text container without text); may be given\n"
-    "                      several times\n"
+    "                      empty-text (the text container without text) | notice (the\n"
+    "                      chapter page, its text a \"too many visits\" notice); may be\n"
+    "                      given several times\n"
     "  --not-chapter-every N   chapter N, 2N, 3N ... of every book answers with a page that is\n"
     "                      no chapter: anti-bot, rate-notice, login, home, empty-text in turn\n"
     "  --update-text T     the update page's whole text between its markers (UTF-8), as is\n"
@@ -170,12 +171,13 @@ int main(int argc, char** argv) {
           {"login", demo::Fault::login_wall},
           {"home", demo::Fault::to_home},
           {"empty-text", demo::Fault::empty_text},
+          {"notice", demo::Fault::notice_in_page},
       };
       const auto found = kinds.find(kind);
       if (found == kinds.end()) {
         std::fprintf(stderr,
                      "demo_sites_server: --fault wants URL=empty|drop|stall|404|cut|anti-bot|"
-                     "rate-notice|login|home|empty-text\n");
+                     "rate-notice|login|home|empty-text|notice\n");
         return 2;
       }
       const demo::Fault fault = found->second;

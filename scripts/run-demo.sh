@@ -26,7 +26,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
 fi
 
 bash scripts/bootstrap.sh
-bash scripts/build.sh build
+# Only the program and the demo sites: the tests and benchmarks are the test command's to build.
+NOVEL_TARGETS="novel_downloader demo_sites_server" bash scripts/build.sh build
 
 mkdir -p out
 demo_log=out/demo-sites.log

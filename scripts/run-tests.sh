@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Qt wants a private runtime folder; without one every Qt program (the test programs list their
-# tests while they are built) warns and makes its own under /tmp.
+# tests when ctest starts them) warns and makes its own under /tmp.
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
   XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/novel-runtime.XXXXXX")  # mode 0700
   export XDG_RUNTIME_DIR
