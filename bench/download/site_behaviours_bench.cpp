@@ -89,6 +89,15 @@ std::vector<Row> table() {
          .behaviour = "30-s outage from 3 s, 502 from a gateway",
          .config = site(
              {.outage_after_ms = 3000, .outage_ms = 30000, .outage_answer = Fault::bad_gateway})},
+        // A clean book is in by about 3 s: these outages begin while its chapters come in.
+        {.name = "outage-reset-1s",
+         .behaviour = "30-s outage from 1 s, connections reset",
+         .config =
+             site({.outage_after_ms = 1000, .outage_ms = 30000, .outage_answer = Fault::reset})},
+        {.name = "outage-502-1s",
+         .behaviour = "30-s outage from 1 s, 502 from a gateway",
+         .config = site(
+             {.outage_after_ms = 1000, .outage_ms = 30000, .outage_answer = Fault::bad_gateway})},
         {.name = "scattered-503",
          .behaviour = "scattered 503s 0.5 %",
          .config = site({.busy_rate = 0.005})},
