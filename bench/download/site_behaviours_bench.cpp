@@ -330,13 +330,16 @@ int main(int argc, char** argv) {
     for (const Row* row : runs) {
         const Outcome outcome = run_child("/proc/self/exe", *row, timeout_seconds);
         if (row == &rows.front() && outcome.text == "whole") clean_seconds = outcome.seconds;
-        char seconds[32] = "—", ratio[32] = "—";
-        if (outcome.seconds) std::snprintf(seconds, sizeof seconds, "%.1f", *outcome.seconds);
+        char seconds[32] = "—", ratio[32] = "—", requests[32] = "—";
+        if (outcome.seconds) {
+            std::snprintf(seconds, sizeof seconds, "%.1f", *outcome.seconds);
+            std::snprintf(requests, sizeof requests, "%ld", outcome.requests);
+        }
         if (outcome.seconds && clean_seconds && *clean_seconds > 0) {
             std::snprintf(ratio, sizeof ratio, "%.2f", *outcome.seconds / *clean_seconds);
         }
-        std::printf("| %s | %s | %d | %s | %s | %s | %ld |\n", row->name, row->behaviour,
-                    outcome.chapters, outcome.text.c_str(), seconds, ratio, outcome.requests);
+        std::printf("| %s | %s | %d | %s | %s | %s | %s |\n", row->name, row->behaviour,
+                    outcome.chapters, outcome.text.c_str(), seconds, ratio, requests);
         std::fflush(stdout);
     }
     return 0;
