@@ -12,6 +12,9 @@
 #include "app/download/progress_text.h"
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "platform/files/folders.h"
+#include "platform/files/paths.h"
+#include "platform/gui/marshal.h"
 #include "platform/text/codepage.h"
 #include "tests/download/pipeline_fixture.h"
 
@@ -113,6 +116,33 @@ TEST_F(PipelineTest, TwoBooksOfOneTitleKeepTheirOwnFiles) {
     }
     EXPECT_EQ(read_file(title_file), demo().sites().expected_book_file(first.id));
     EXPECT_EQ(read_file(author_file), demo().sites().expected_book_file(second.id));
+    EXPECT_EQ(entries(home().desktop()), 2);
+}
+
+// A second book of one title whose author alone would fill the name limit is still written: the
+// author gives way, the first book's file stays.
+TEST_F(PipelineTest, SecondBookWithAnAuthorFillingTheNameIsWritten) {
+    const demo::Book& first = demo().book(featured::twin_a);
+    const demo::Book& second = demo().book(featured::twin_b);
+    std::string long_author;
+    for (int i = 0; i < 90; ++i) long_author += "墨";
+    ShelfBook shelf = shelf_book(second);
+    shelf.author_caption = platform::text::utf8_to_gbk("作者：" + long_author);
+    queue_book(first);
+    platform::gui::run_on_gui([&shelf] { add_book_to_shelf(shelf); });
+    ASSERT_TRUE(run_until_final(2));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(last_status(2), done);
+    EXPECT_EQ(read_file(desktop_file(first)), demo().sites().expected_book_file(first.id));
+    // The name limit filled: the title, "（", as much of the author as fits, "）.txt".
+    const std::size_t limit =
+        platform::files::file_name_limit(platform::files::program_path(home().desktop()));
+    const std::size_t author_room = limit - second.title.size() - 3 - 3 - 4;
+    const fs::path second_file = home().desktop() / (second.title + "（" +
+                                                     long_author.substr(0, author_room / 3 * 3) +
+                                                     "）.txt");
+    EXPECT_EQ(read_file(second_file), demo().sites().expected_book_file(second.id));
     EXPECT_EQ(entries(home().desktop()), 2);
 }
 
