@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -151,12 +150,14 @@ std::optional<std::filesystem::path> book_file_candidate(const std::filesystem::
                                                          const webaccess::Text& author_caption,
                                                          int k, int missing_chapters,
                                                          std::size_t name_limit) {
-    const std::string author = name_part(book_file_title(
-        platform::text::trim_spaces(platform::text::replace(author_caption, gbk::author_label, ""))));
+    const std::string author = name_part(book_file_title(platform::text::trim_spaces(
+        platform::text::replace(author_caption, gbk::author_label, ""))));
     const bool with_author = k >= 1 && !author.empty();
     // What always stays: the number, the mark, the extension.
     std::string kept;
-    if (k >= 2 || (k == 1 && author.empty())) kept += in_parens(std::to_string(with_author ? k : k + 1));
+    if (k >= 2 || (k == 1 && author.empty())) {
+        kept += in_parens(std::to_string(with_author ? k : k + 1));
+    }
     if (missing_chapters > 0) {
         kept += in_parens(Text(gbk::missing_mark) + std::to_string(missing_chapters) +
                           Text(gbk::chapter_unit));

@@ -28,11 +28,11 @@ std::filesystem::path book_file_path(const std::filesystem::path& folder,
 
 // The names a book may take in the folder, in the order they are tried: k = 0 is the title's
 // name, 1 the title with its author, "月下苏明（何远）", and from 2 on a number too,
-// "月下苏明（何远）（2）" (without an author "月下苏明（2）", "月下苏明（3）"…). A book with chapters
-// missing may be marked so, "月下苏明（缺3章）". Too long for name_limit, the author is shortened
-// first (to one character), then the title, then the author dropped; the number, the mark and
-// ".txt" always stay. Nothing when they alone do not fit. `author_caption` is the bookshelf's
-// "作者：…" text.
+// "月下苏明（何远）（2）" (without an author "月下苏明（2）", "月下苏明（3）"…). A book
+// with chapters missing may be marked so, "月下苏明（缺3章）". Too long for name_limit, the
+// author is shortened first (to one character), then the title, then the author dropped; the
+// number, the mark and ".txt" always stay. Nothing when they alone do not fit.
+// `author_caption` is the bookshelf's "作者：…" text.
 std::optional<std::filesystem::path> book_file_candidate(const std::filesystem::path& folder,
                                                          const webaccess::Text& file_title,
                                                          const webaccess::Text& author_caption,

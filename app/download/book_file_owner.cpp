@@ -7,16 +7,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/download/book_file.h"
+#include "platform/threads/workers.h"
 
 namespace app::download {
 
@@ -181,11 +184,19 @@ void record_book_file_writer(const fs::path& path, const webaccess::Text& book_u
 FolderNamingLock::FolderNamingLock(const fs::path& folder) {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        ::close(fd_);  // no flock here: names are still taken only when free
-        fd_ = -1;
-        return;
+    // Another program holds it for one rename; one stuck there (a hung network file system) or
+    // this program ending does not keep the book waiting: it goes on without the lock.
+    constexpr auto patience = std::chrono::seconds(30);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const bool held_elsewhere = errno == EWOULDBLOCK || errno == EINTR;
+        if (!held_elsewhere || platform::threads::stop_requested() ||
+            std::chrono::steady_clock::now() > give_up) {
+            ::close(fd_);  // no lock: names are still taken only when free
+            fd_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

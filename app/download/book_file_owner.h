@@ -37,8 +37,9 @@ inline constexpr std::size_t writer_record_limit = 64 * 1024;
 
 // Held while a name is chosen and the book renamed to it: an flock on the folder itself, taken
 // through an open file description of its own, so that two programs, and two threads of one
-// program, exclude each other. Where the folder cannot be locked (a file system without flock)
-// the book is still written; a name is then still only ever taken when free (see commit_as).
+// program, exclude each other. Where the folder cannot be locked (a file system without flock,
+// a program holding it for over 30 s, this program ending) the book is still written; a name is
+// then still only ever taken when free (see BookFileWriter::commit_as).
 class FolderNamingLock {
 public:
     explicit FolderNamingLock(const std::filesystem::path& folder);

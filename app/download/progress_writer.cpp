@@ -55,7 +55,8 @@ std::optional<download::WrittenBookFile> write_chapters(const std::filesystem::p
     const int remainder = remainder_chapters;
     const int per_worker = chapters_per_worker;
     const int workers = static_cast<int>(worker_count.load());
-    download::BookFileWriter file(download::book_file_path(folder, book.file_title, book.name_limit));
+    download::BookFileWriter file(
+        download::book_file_path(folder, book.file_title, book.name_limit));
     bool whole = write_buffer(file, w.remainder_buffer.get(), 1, remainder);
     for (int worker = 1; whole && worker <= workers; ++worker) {
         const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker]);

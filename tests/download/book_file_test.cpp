@@ -161,7 +161,8 @@ TEST(BookFileCandidate, NumberedNamesFitAndDiffer) {
         return text;
     };
     const Text titles[] = {"a", moon_title, repeat("\xD6\xD0", 200), repeat("x", 300)};
-    const Text authors[] = {gbk("作者："), gbk("作者：何远"), gbk("作者：") + repeat("\xD6\xD0", 90)};
+    const Text authors[] = {gbk("作者："), gbk("作者：何远"),
+                            gbk("作者：") + repeat("\xD6\xD0", 90)};
     for (const std::size_t limit : {16u, 20u, 32u, 64u, 143u, 255u}) {
         for (const Text& title : titles) {
             for (const Text& author : authors) {
@@ -418,8 +419,7 @@ std::string name_of(const std::optional<WrittenBookFile>& written) {
 // file system refuses extended attributes.
 enum class WriterKept { on_the_file, in_the_folder };
 
-class BookFileNaming : public BookFileWriterTest,
-                       public ::testing::WithParamInterface<WriterKept> {
+class BookFileNaming : public BookFileWriterTest, public ::testing::WithParamInterface<WriterKept> {
 protected:
     void SetUp() override {
         BookFileWriterTest::SetUp();
@@ -480,13 +480,20 @@ TEST_P(BookFileNaming, WhereABookGoes) {
         fs::create_directory(folder);
         const fs::path title_file = folder / "月下苏明.txt";
         switch (c.earlier) {
-            case Earlier::none: break;
-            case Earlier::by_hand: put(title_file, "earlier"); break;
-            case Earlier::same_book: ASSERT_TRUE(write_book(folder, "earlier", url, author)); break;
+            case Earlier::none:
+                break;
+            case Earlier::by_hand:
+                put(title_file, "earlier");
+                break;
+            case Earlier::same_book:
+                ASSERT_TRUE(write_book(folder, "earlier", url, author));
+                break;
             case Earlier::other_book:
                 ASSERT_TRUE(write_book(folder, "earlier", "http://b.test/2/", gbk("作者：林川")));
                 break;
-            case Earlier::folder: fs::create_directory(title_file); break;
+            case Earlier::folder:
+                fs::create_directory(title_file);
+                break;
         }
         forget_book_file_writers_for_tests();  // what follows is another run
         const std::optional<WrittenBookFile> written =
@@ -588,10 +595,15 @@ TEST_F(BookFileWriterTest, WriterRecordThatIsNoRecordReadsAsNone) {
         ASSERT_FALSE(entry.empty());
         fs::remove(record);
         switch (c.record) {
-            case Record::fifo: ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); break;
-            case Record::oversized: put(record, entry + std::string(writer_record_limit, '#')); break;
+            case Record::fifo:
+                ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+                break;
+            case Record::oversized:
+                put(record, entry + std::string(writer_record_limit, '#'));
+                break;
             case Record::garbage_around_the_entry:
-                put(record, "x\ty\n\t\t\n99999999999999999999999\tu\tn\n" + entry + "12\tcut short");
+                put(record,
+                    "x\ty\n\t\t\n99999999999999999999999\tu\tn\n" + entry + "12\tcut short");
                 break;
             case Record::symlink_outside:
                 put(outside, entry);
@@ -599,7 +611,8 @@ TEST_F(BookFileWriterTest, WriterRecordThatIsNoRecordReadsAsNone) {
                 break;
         }
         const auto written = write_book(folder, "new", "http://a.test/1/", gbk("作者：何远"));
-        EXPECT_EQ(name_of(written), c.entry_honoured ? "月下苏明（何远）.txt" : "月下苏明.txt") << n;
+        EXPECT_EQ(name_of(written), c.entry_honoured ? "月下苏明（何远）.txt" : "月下苏明.txt")
+            << n;
         if (c.record == Record::symlink_outside) {
             EXPECT_EQ(read(outside), entry);
             EXPECT_FALSE(fs::is_symlink(record));

@@ -139,9 +139,9 @@ TEST_F(PipelineTest, SecondBookWithAnAuthorFillingTheNameIsWritten) {
     const std::size_t limit =
         platform::files::file_name_limit(platform::files::program_path(home().desktop()));
     const std::size_t author_room = limit - second.title.size() - 3 - 3 - 4;
-    const fs::path second_file = home().desktop() / (second.title + "（" +
-                                                     long_author.substr(0, author_room / 3 * 3) +
-                                                     "）.txt");
+    const fs::path second_file =
+        home().desktop() /
+        (second.title + "（" + long_author.substr(0, author_room / 3 * 3) + "）.txt");
     EXPECT_EQ(read_file(second_file), demo().sites().expected_book_file(second.id));
     EXPECT_EQ(entries(home().desktop()), 2);
 }
@@ -170,8 +170,7 @@ TEST_F(PipelineTest, BookWithAChapterMissingKeepsTheWholeCopy) {
 }
 
 // Where the writer of a file is kept: on the file, or in the folder's record.
-class OneTitleAcrossRuns : public PipelineTest,
-                           public ::testing::WithParamInterface<bool> {
+class OneTitleAcrossRuns : public PipelineTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         PipelineTest::SetUp();
