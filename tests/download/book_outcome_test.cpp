@@ -150,7 +150,15 @@ TEST_F(PipelineTest, SecondBookWithAnAuthorFillingTheNameIsWritten) {
 // copy of the first download: that stays byte for byte, the new one goes beside it under a name
 // that says what it lacks, and the row says so and where it went.
 TEST_F(PipelineTest, BookWithAChapterMissingKeepsTheWholeCopy) {
-    const demo::Book& book = demo().book(featured::b_50);
+    // The longest book of the demo's genres (they have up to 240 chapters).
+    const demo::Book* longest = nullptr;
+    for (const demo::Book& candidate : demo().sites().catalogue().books()) {
+        if (candidate.chapters <= 240 && (!longest || candidate.chapters > longest->chapters)) {
+            longest = &candidate;
+        }
+    }
+    ASSERT_NE(longest, nullptr);
+    const demo::Book& book = *longest;
     queue_book(book);
     ASSERT_TRUE(run_until_final(1));
     ASSERT_EQ(last_status(1), done);
