@@ -130,19 +130,11 @@ webaccess::Text book_file_title(const webaccess::Text& shelf_title) {
 }
 
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
-                                     const webaccess::Text& file_title, std::size_t name_limit,
-                                     const webaccess::Text& suffix) {
+                                     const webaccess::Text& file_title, std::size_t name_limit) {
     constexpr std::string_view extension = ".txt";
-    std::string name = name_part(file_title);
-    const std::string kept = name_part(book_file_title(suffix));
     const std::size_t room = name_limit > extension.size() ? name_limit - extension.size() : 0;
-    if (kept.size() < room) {
-        name = utf8_prefix(std::move(name), room - kept.size()) + kept;
-    } else {
-        name = utf8_prefix(name + kept, room);
-    }
-    name += extension;
-    return folder / std::filesystem::path(name);
+    return folder / std::filesystem::path(utf8_prefix(name_part(file_title), room) +
+                                          std::string(extension));
 }
 
 std::optional<std::filesystem::path> book_file_candidate(const std::filesystem::path& folder,

@@ -17,14 +17,12 @@ using webaccess::Text;
 // the second byte of a two-byte character is left alone. GBK in, GBK out; ".txt" not added.
 webaccess::Text book_file_title(const webaccess::Text& shelf_title);
 
-// folder / (the title in UTF-8 + suffix + ".txt"); the name never leaves the folder. A name
-// longer than name_limit bytes (the folder's file system limit) loses the end of its title, on a
-// character boundary, so that the book can still be written; the suffix (GBK, made safe as a
-// title is) and ".txt" stay, unless the suffix alone is too long.
+// folder / (the title in UTF-8 + ".txt"); the name never leaves the folder. A name longer than
+// name_limit bytes (the folder's file system limit) loses the end of its title, on a character
+// boundary, so that the book can still be written.
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
                                      const webaccess::Text& file_title,
-                                     std::size_t name_limit = 255,
-                                     const webaccess::Text& suffix = {});
+                                     std::size_t name_limit = 255);
 
 // The names a book may take in the folder, in the order they are tried: k = 0 is the title's
 // name, 1 the title with its author, "月下苏明（何远）", and from 2 on a number too,
