@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -419,6 +420,10 @@ std::string name_of(const std::optional<WrittenBookFile>& written) {
 // file system refuses extended attributes.
 enum class WriterKept { on_the_file, in_the_folder };
 
+void PrintTo(WriterKept kept, std::ostream* out) {
+    *out << (kept == WriterKept::on_the_file ? "on the file" : "in the folder");
+}
+
 class BookFileNaming : public BookFileWriterTest, public ::testing::WithParamInterface<WriterKept> {
 protected:
     void SetUp() override {
@@ -454,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, BookFileNaming,
 // folder) is never replaced; a book with chapters missing replaces nothing and goes beside it,
 // marked incomplete.
 TEST_P(BookFileNaming, WhereABookGoes) {
-    enum class Earlier { none, by_hand, same_book, other_book, folder };
+    enum class Earlier { none, by_hand, same_book, other_book, folder, symlink };
     struct Case {
         Earlier earlier;
         int missing;
@@ -467,6 +472,7 @@ TEST_P(BookFileNaming, WhereABookGoes) {
         {Earlier::same_book, 0, "月下苏明.txt", false},
         {Earlier::other_book, 0, "月下苏明（何远）.txt", false},
         {Earlier::folder, 0, "月下苏明（何远）.txt", false},
+        {Earlier::symlink, 0, "月下苏明（何远）.txt", false},
         {Earlier::none, 1, "月下苏明.txt", false},
         {Earlier::by_hand, 1, "月下苏明（缺1章）.txt", true},
         {Earlier::same_book, 2, "月下苏明（缺2章）.txt", true},
@@ -494,6 +500,10 @@ TEST_P(BookFileNaming, WhereABookGoes) {
             case Earlier::folder:
                 fs::create_directory(title_file);
                 break;
+            case Earlier::symlink:
+                put(folder / "elsewhere", "earlier");
+                fs::create_symlink(folder / "elsewhere", title_file);
+                break;
         }
         forget_book_file_writers_for_tests();  // what follows is another run
         const std::optional<WrittenBookFile> written =
@@ -505,7 +515,8 @@ TEST_P(BookFileNaming, WhereABookGoes) {
         if (earlier_kept && c.earlier != Earlier::folder) {
             EXPECT_EQ(read(title_file), "earlier") << n;
         }
-        EXPECT_EQ(names(folder).size(), earlier_kept ? 2u : 1u) << n;
+        const std::size_t others = c.earlier == Earlier::symlink ? 1 : 0;  // its target
+        EXPECT_EQ(names(folder).size(), (earlier_kept ? 2u : 1u) + others) << n;
     }
 }
 
