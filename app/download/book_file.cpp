@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <map>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "app/download/book_file_owner.h"
 #include "app/download/download_texts.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk_text.h"
@@ -35,10 +36,6 @@ bool forbidden_in_name(unsigned char byte) {
 }
 
 std::atomic<unsigned> temp_counter{0};
-
-std::mutex written_books_lock;  // guards written_books
-// The files written in this run, each with the address of the book it holds.
-std::map<std::filesystem::path, webaccess::Text> written_books;
 
 std::mutex file_calls_lock;  // guards sync_call, close_call
 FileCall sync_call;
@@ -94,6 +91,27 @@ std::string utf8_prefix(std::string text, std::size_t limit) {
     return text;
 }
 
+// Its first character, whole.
+std::string utf8_first_character(const std::string& text) {
+    std::size_t end = text.empty() ? 0 : 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return text.substr(0, end);
+}
+
+// A GBK text as it goes into a file name: UTF-8, with nothing that could leave the folder or cut
+// the name short.
+std::string name_part(const webaccess::Text& gbk) {
+    std::string utf8 = platform::text::gbk_to_utf8(gbk);
+    for (char& c : utf8) {
+        if (c == '/' || c == '\0') c = '_';
+    }
+    return utf8;
+}
+
+std::string in_parens(const webaccess::Text& gbk) {
+    return name_part(Text(gbk::open_paren) + gbk + Text(gbk::close_paren));
+}
+
 }  // namespace
 
 webaccess::Text book_file_title(const webaccess::Text& shelf_title) {
@@ -112,59 +130,48 @@ webaccess::Text book_file_title(const webaccess::Text& shelf_title) {
 }
 
 std::filesystem::path book_file_path(const std::filesystem::path& folder,
-                                     const webaccess::Text& file_title, std::size_t name_limit,
-                                     const webaccess::Text& suffix) {
+                                     const webaccess::Text& file_title, std::size_t name_limit) {
     constexpr std::string_view extension = ".txt";
-    const auto name_part = [](const webaccess::Text& gbk) {
-        std::string utf8 = platform::text::gbk_to_utf8(gbk);
-        for (char& c : utf8) {
-            if (c == '/' || c == '\0') c = '_';
-        }
-        return utf8;
-    };
-    std::string name = name_part(file_title);
-    const std::string kept = name_part(book_file_title(suffix));
     const std::size_t room = name_limit > extension.size() ? name_limit - extension.size() : 0;
-    if (kept.size() < room) {
-        name = utf8_prefix(std::move(name), room - kept.size()) + kept;
-    } else {
-        name = utf8_prefix(name + kept, room);
-    }
-    name += extension;
-    return folder / std::filesystem::path(name);
+    return folder / std::filesystem::path(utf8_prefix(name_part(file_title), room) +
+                                          std::string(extension));
 }
 
-std::optional<std::filesystem::path> own_book_file_path(const std::filesystem::path& folder,
-                                                        const webaccess::Text& file_title,
-                                                        const webaccess::Text& author_caption,
-                                                        const webaccess::Text& book_url,
-                                                        std::size_t name_limit) {
-    const webaccess::Text author =
-        platform::text::trim_spaces(platform::text::replace(author_caption, gbk::author_label, ""));
-    const webaccess::Text by_author = author.empty()
-                                          ? webaccess::Text()
-                                          : Text(gbk::open_paren) + author + Text(gbk::close_paren);
-    std::lock_guard lock(written_books_lock);
-    // Each name taken rules out at most one candidate, so one of these is free.
-    const std::size_t candidates = written_books.size() + 2;
-    for (std::size_t k = 0; k < candidates; ++k) {
-        webaccess::Text suffix;
-        if (k == 1 && !by_author.empty()) {
-            suffix = by_author;
-        } else if (k >= 1) {
-            suffix = by_author + Text(gbk::open_paren) +
-                     std::to_string(by_author.empty() ? k + 1 : k) + Text(gbk::close_paren);
+std::optional<std::filesystem::path> book_file_candidate(const std::filesystem::path& folder,
+                                                         const webaccess::Text& file_title,
+                                                         const webaccess::Text& author_caption,
+                                                         int k, int missing_chapters,
+                                                         std::size_t name_limit) {
+    const std::string author = name_part(book_file_title(platform::text::trim_spaces(
+        platform::text::replace(author_caption, gbk::author_label, ""))));
+    const bool with_author = k >= 1 && !author.empty();
+    // What always stays: the number, the mark, the extension.
+    std::string kept;
+    if (k >= 2 || (k == 1 && author.empty())) {
+        kept += in_parens(std::to_string(with_author ? k : k + 1));
+    }
+    if (missing_chapters > 0) {
+        kept += in_parens(Text(gbk::missing_mark) + std::to_string(missing_chapters) +
+                          Text(gbk::chapter_unit));
+    }
+    kept += ".txt";
+    if (kept.size() > name_limit) return std::nullopt;
+    const std::size_t room = name_limit - kept.size();
+    std::string title = name_part(file_title);
+    std::string by_author;
+    if (with_author) {
+        const std::string open = name_part(Text(gbk::open_paren));
+        const std::string close = name_part(Text(gbk::close_paren));
+        const std::size_t parens = open.size() + close.size();
+        const std::string first = utf8_first_character(author);
+        if (title.size() + parens + first.size() <= room) {
+            by_author = open + utf8_prefix(author, room - title.size() - parens) + close;
+        } else if (parens + first.size() <= room) {
+            by_author = open + first + close;  // the title gives way to what is left
         }
-        std::filesystem::path path = book_file_path(folder, file_title, name_limit, suffix);
-        const auto owner = written_books.find(path);
-        if (owner == written_books.end() || owner->second == book_url) return path;
     }
-    return std::nullopt;
-}
-
-void note_book_file_written(const std::filesystem::path& path, const webaccess::Text& book_url) {
-    std::lock_guard lock(written_books_lock);
-    written_books[path] = book_url;
+    title = utf8_prefix(std::move(title), room - by_author.size());
+    return folder / std::filesystem::path(title + by_author + kept);
 }
 
 webaccess::Text chapter_piece(const webaccess::Text& title, const webaccess::Text& text) {
@@ -221,16 +228,28 @@ bool BookFileWriter::write(std::string_view bytes) {
     return true;
 }
 
-bool BookFileWriter::commit() {
+bool BookFileWriter::commit() { return commit_as(target_, true) == Commit::done; }
+
+BookFileWriter::Commit BookFileWriter::commit_as(const std::filesystem::path& target,
+                                                 bool replace) {
     if (!ok()) {
         discard();
-        return false;
+        return Commit::failed;
     }
-    // Renamed before it is closed: the lock guards the temporary name for as long as it exists.
-    if (sync_file(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!synced_ && sync_file(fd_) != 0) {
         failed_ = true;
         discard();
-        return false;
+        return Commit::failed;
+    }
+    synced_ = true;
+    // Renamed before it is closed: the lock guards the temporary name for as long as it exists.
+    const bool renamed =
+        replace ? ::rename(temp_.c_str(), target.c_str()) == 0 : rename_unless_taken(target);
+    if (!renamed) {
+        if (!replace && errno == EEXIST) return Commit::name_taken;
+        failed_ = true;
+        discard();
+        return Commit::failed;
     }
     temp_.clear();
     // The data reached the disk before the rename and the name now holds it: a late error from
@@ -238,7 +257,31 @@ bool BookFileWriter::commit() {
     // is released either way and never closed twice.
     close_file(fd_);
     fd_ = -1;
-    return true;
+    return Commit::done;
+}
+
+// One step that fails on a taken name (errno EEXIST). A file system that cannot rename so gets a
+// hard link, which fails on a taken name too; one without hard links relies on the naming lock.
+bool BookFileWriter::rename_unless_taken(const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (::link(temp_.c_str(), target.c_str()) == 0) {
+        ::unlink(temp_.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat named {};
+    if (::lstat(target.c_str(), &named) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(temp_.c_str(), target.c_str()) == 0;
+}
+
+bool BookFileWriter::mark_written_by(const webaccess::Text& book_url) {
+    return ok() && mark_book_file_writer(fd_, book_url);
 }
 
 // The name goes before the file is closed, while the lock still guards it.
@@ -251,6 +294,49 @@ void BookFileWriter::discard() {
         close_file(fd_);
         fd_ = -1;
     }
+}
+
+std::optional<WrittenBookFile> commit_book_file(BookFileWriter& file,
+                                                const std::filesystem::path& folder,
+                                                const BookToName& book) {
+    if (!file.ok()) return std::nullopt;
+    const bool marked = file.mark_written_by(book.book_url);
+    FolderNamingLock naming_lock(folder);
+    // A thousand books of one title in one folder: past that the book is not written rather than
+    // looked for a name without end. Each look is bounded alike, for names taken meanwhile.
+    constexpr int looks = 1000;
+    int k = 0;
+    for (int look = 0; look < looks && k < looks; ++look) {
+        const auto name = book_file_candidate(folder, book.file_title, book.author_caption, k, 0,
+                                              book.name_limit);
+        if (!name) return std::nullopt;
+        std::filesystem::path target = *name;
+        BookFileWriterIs writer = book_file_writer(target, book.book_url);
+        const bool beside = book.missing_chapters > 0 && writer != BookFileWriterIs::nobody &&
+                            writer != BookFileWriterIs::other_book;
+        if (beside) {
+            const auto marked_name =
+                book_file_candidate(folder, book.file_title, book.author_caption, k,
+                                    book.missing_chapters, book.name_limit);
+            if (!marked_name) return std::nullopt;
+            target = *marked_name;
+            writer = book_file_writer(target, book.book_url);
+        }
+        if (writer == BookFileWriterIs::other_book) {
+            ++k;
+            continue;
+        }
+        switch (file.commit_as(target, writer != BookFileWriterIs::nobody)) {
+            case BookFileWriter::Commit::done:
+                record_book_file_writer(target, book.book_url, !marked);
+                return WrittenBookFile{target, beside};
+            case BookFileWriter::Commit::name_taken:
+                continue;  // by a program that took no lock: this name is looked at again
+            case BookFileWriter::Commit::failed:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 void set_book_file_sync_for_tests(FileCall sync) {

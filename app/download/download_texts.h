@@ -32,6 +32,10 @@ inline constexpr std::string_view status_waiting_for_site =
 // "下载完成" + "，缺失" + count + "章" when chapters stayed empty.
 inline constexpr std::string_view missing_infix = "\xA3\xAC\xC8\xB1\xCA\xA7";  // ，缺失
 inline constexpr std::string_view chapter_unit = "\xD5\xC2";                    // 章
+// A book with chapters missing that found an earlier file of its name: "（缺" + count + "章）"
+// ends its own file's name, and its status goes on with "，另存为" and that name.
+inline constexpr std::string_view missing_mark = "\xC8\xB1";  // 缺
+inline constexpr std::string_view saved_as_infix = "\xA3\xAC\xC1\xED\xB4\xE6\xCE\xAA";  // ，另存为
 
 // Captions of the details window's download button before and after the book is queued.
 inline constexpr std::string_view button_download = "\xCF\xC2\xD4\xD8";              // 下载

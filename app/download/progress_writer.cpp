@@ -19,6 +19,7 @@
 #include "platform/files/paths.h"
 #include "platform/gui/data_list.h"
 #include "platform/gui/window.h"
+#include "platform/text/codepage.h"
 #include "platform/threads/workers.h"
 
 namespace app {
@@ -48,19 +49,22 @@ bool write_buffer(download::BookFileWriter& file, const gui::DataList* buffer, i
     return true;
 }
 
-bool write_chapters(const std::filesystem::path& target) {
+std::optional<download::WrittenBookFile> write_chapters(const std::filesystem::path& folder,
+                                                        const download::BookToName& book) {
     MainWindow& w = *main_window();
     const int remainder = remainder_chapters;
     const int per_worker = chapters_per_worker;
     const int workers = static_cast<int>(worker_count.load());
-    download::BookFileWriter file(target);
+    download::BookFileWriter file(
+        download::book_file_path(folder, book.file_title, book.name_limit));
     bool whole = write_buffer(file, w.remainder_buffer.get(), 1, remainder);
     for (int worker = 1; whole && worker <= workers; ++worker) {
         const auto buffer = gui::control<gui::DataList>(chapter_buffers[worker]);
         whole = write_buffer(file, buffer.get(), remainder + (worker - 1) * per_worker + 1,
                              per_worker);
     }
-    return whole && file.commit();
+    if (!whole) return std::nullopt;
+    return download::commit_book_file(file, folder, book);
 }
 
 void clear_buffers() {
@@ -118,24 +122,29 @@ void write_book_file() {
     } else {
         download::show_book_status(row, Text(download::gbk::status_writing));
 
-        const Text title = download::book_file_title(w->bookshelf->partText(row, 2));
         const Text folder_text = download_folder();
         // A folder removed since it was chosen is made again; only when that fails is the book
         // lost.
         platform::files::create_folder_path(folder_text);
         const std::filesystem::path folder = platform::files::native_path(folder_text);
         download::remove_stale_book_parts(folder);
-        const Text book_url = current_book_url.get();
-        const std::optional<std::filesystem::path> target =
-            download::own_book_file_path(folder, title, w->bookshelf->partText(row, 3), book_url,
-                                         platform::files::file_name_limit(folder_text));
-        const bool written = target && write_chapters(*target);
-        if (written) download::note_book_file_written(*target, book_url);
+        download::BookToName book;
+        book.file_title = download::book_file_title(w->bookshelf->partText(row, 2));
+        book.author_caption = w->bookshelf->partText(row, 3);
+        book.book_url = current_book_url.get();
+        book.missing_chapters = download::chapters_missing;
+        book.name_limit = platform::files::file_name_limit(folder_text);
+        const std::optional<download::WrittenBookFile> written = write_chapters(folder, book);
         clear_buffers();
 
         if (written) {
-            download::show_book_status(row,
-                                       download::final_status_text(download::chapters_missing));
+            Text status = download::final_status_text(book.missing_chapters);
+            // Kept an earlier file of its name: the row says where this one went.
+            if (written->beside_earlier_file) {
+                status += download::gbk::saved_as_infix;
+                status += platform::text::utf8_to_gbk(written->path.filename().string());
+            }
+            download::show_book_status(row, status);
         } else {
             download::show_book_failed(row, Text(download::gbk::status_write_failed));
         }

@@ -25,6 +25,8 @@ TEST(DownloadTexts, AreTheGbkOfTheirSpelling) {
         {gbk::status_waiting_for_site, "等待网站响应..."},
         {gbk::missing_infix, "，缺失"},
         {gbk::chapter_unit, "章"},
+        {gbk::missing_mark, "缺"},
+        {gbk::saved_as_infix, "，另存为"},
         {gbk::title_label, "书名："},
         {gbk::author_label, "作者："},
         {gbk::open_paren, "（"},
