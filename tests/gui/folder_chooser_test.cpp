@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
+#include <string>
 
 #include "gui_test_util.h"
 
@@ -21,15 +22,20 @@ namespace {
 
 // The row of path in the chooser's model, as its views show it.
 QModelIndex shown_index(const QFileDialog& chooser, const QString& path, int column) {
-    auto* proxy = chooser.proxyModel();
-    if (proxy == nullptr) return {};
-    auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    auto* files = chooser.findChild<QFileSystemModel*>();
     if (files == nullptr) return {};
+    auto* proxy = chooser.proxyModel();
+    if (proxy == nullptr) return files->index(path, column);
     return proxy->mapFromSource(files->index(path, column));
 }
 
-QString shown_text(const QFileDialog& chooser, const QString& path, int column) {
-    return shown_index(chooser, path, column).data(Qt::DisplayRole).toString();
+// UTF-8, so that a failure shows the text.
+std::string shown_text(const QFileDialog& chooser, const QString& path, int column) {
+    return shown_index(chooser, path, column).data(Qt::DisplayRole).toString().toStdString();
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
 }
 
 }  // namespace
@@ -47,27 +53,31 @@ TEST(FolderChooser, AFoldersTypeAndDateAreChinese) {
     constexpr int date_column = 3;
     // The model learns a folder's type from a background scan.
     ASSERT_TRUE(gui_test::wait_until([&] {
-        return !shown_text(*chooser, folder, type_column).isEmpty();
+        return !shown_text(*chooser, folder, type_column).empty();
     })) << "the chooser never listed "
         << folder.toStdString();
-    EXPECT_EQ(shown_text(*chooser, folder, type_column), QStringLiteral(u"文件夹"));
+    EXPECT_EQ(shown_text(*chooser, folder, type_column), utf8(QStringLiteral(u"文件夹")));
 
     const QDateTime modified = QFileInfo(folder).lastModified();
-    const QString date = shown_text(*chooser, folder, date_column);
-    EXPECT_EQ(date, gui::chinese_locale().toString(modified, QLocale::ShortFormat));
-    EXPECT_TRUE(date.startsWith(QString::number(modified.date().year()))) << date.toStdString();
-    EXPECT_EQ(chooser->proxyModel()->headerData(type_column, Qt::Horizontal).toString(),
-              QStringLiteral(u"类型"));
+    const std::string date = shown_text(*chooser, folder, date_column);
+    EXPECT_EQ(date, utf8(gui::chinese_locale().toString(modified, QLocale::ShortFormat)));
+    EXPECT_EQ(date.rfind(std::to_string(modified.date().year()), 0), 0u) << date;
+    EXPECT_EQ(utf8(shown_index(*chooser, folder, type_column)
+                       .model()
+                       ->headerData(type_column, Qt::Horizontal)
+                       .toString()),
+              utf8(QStringLiteral(u"类型")));
     chooser->reject();
 }
 
 // Only what the catalogue lacks is the program's own: the rest stays Qt's.
 TEST(FolderChooser, TheProgramsTextsFillOnlyTheCataloguesGaps) {
-    EXPECT_EQ(
-        QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
-        QStringLiteral(u"文件夹"));
-    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Drive"),
-              QStringLiteral(u"驱动器"));
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral(u"取消"));
-    EXPECT_EQ(QCoreApplication::translate("NoSuchContext", "Folder"), QStringLiteral("Folder"));
+    EXPECT_EQ(utf8(QCoreApplication::translate("QAbstractFileIconProvider", "Folder",
+                                               "All other platforms")),
+              utf8(QStringLiteral(u"文件夹")));
+    EXPECT_EQ(utf8(QCoreApplication::translate("QAbstractFileIconProvider", "Drive")),
+              utf8(QStringLiteral(u"驱动器")));
+    EXPECT_EQ(utf8(QCoreApplication::translate("QPlatformTheme", "Cancel")),
+              utf8(QStringLiteral(u"取消")));
+    EXPECT_EQ(utf8(QCoreApplication::translate("NoSuchContext", "Folder")), "Folder");
 }
