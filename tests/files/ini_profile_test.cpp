@@ -321,7 +321,8 @@ TEST_P(IniProfileThroughLinks, WritesTheTargetAndKeepsTheLink) {
     ASSERT_TRUE(files::write_ini(file_, section_, key_, "/books"));
     ASSERT_TRUE(files::write_ini(file_, section_, "second", "2"));
 
-    EXPECT_EQ(std::filesystem::read_symlink(path), link_before);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(path, error), link_before) << "the link was replaced";
     EXPECT_EQ(files::read_ini(file_, section_, key_), "/books");
     const std::string written = slurp(target);
     EXPECT_NE(written.find(key_ + "=/books\r\n"), std::string::npos) << written;
