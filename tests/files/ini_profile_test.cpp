@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::filesystem::create_symlink("/dev/zero", path);
                                   },
                                   files::IniWriteFailure::not_a_regular_file},
+                      NotAProfile{"symlink_to_a_folder",
+                                  [](const std::filesystem::path& path, const std::string&) {
+                                      std::filesystem::create_symlink("/", path);
+                                  },
+                                  files::IniWriteFailure::not_a_regular_file},
                       NotAProfile{"directory",
                                   [](const std::filesystem::path& path, const std::string&) {
                                       std::filesystem::create_directory(path);
