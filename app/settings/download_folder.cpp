@@ -45,7 +45,7 @@ webaccess::Text download_folder() {
     return folder;
 }
 
-bool choose_download_folder(const webaccess::Text& folder) {
+platform::files::IniWriteResult choose_download_folder(const webaccess::Text& folder) {
     {
         std::lock_guard lock(chosen_folder_lock);
         chosen_folder = folder;

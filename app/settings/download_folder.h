@@ -1,5 +1,6 @@
 #pragma once
 // The folder into which book files are written, and the ini file that keeps it.
+#include "platform/files/ini_profile.h"
 #include "webaccess/types.h"
 
 namespace app {
@@ -13,9 +14,9 @@ webaccess::Text settings_folder_key();
 // on every call, else the desktop folder with its trailing separator. Used as it is.
 webaccess::Text download_folder();
 // The folder chosen on the settings page: the download folder for the rest of the run, whatever
-// becomes of the settings file, and stored in that file. False when it could not be stored, so
-// that the choice lasts only until the program ends.
-bool choose_download_folder(const webaccess::Text& folder);
+// becomes of the settings file, and stored in that file. A failure says why it could not be
+// stored: the choice then lasts only until the program ends.
+platform::files::IniWriteResult choose_download_folder(const webaccess::Text& folder);
 // Back to what the settings file says, as at start (tests run many starts in one process).
 void forget_chosen_download_folder();
 

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/settings/download_folder.h"
+#include "app/settings/unsaved_settings.h"
 #include "platform/gui/dialogs.h"
 
 namespace app {
@@ -39,9 +40,8 @@ void handle_browse_folder_press() {
     }
     w->folder_box->setText(chosen);
     // What the box holds right after the choice is stored; a hand edit never is.
-    if (!choose_download_folder(w->folder_box->text())) {
-        gui::message_box(
-            gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。"));
+    if (const auto saved = choose_download_folder(w->folder_box->text()); !saved) {
+        gui::message_box(unsaved_settings_message(settings_file_path(), saved));
     }
 }
 

@@ -4,4 +4,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/download_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unsaved_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_text.cpp)

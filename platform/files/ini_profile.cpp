@@ -1,13 +1,19 @@
 #include "platform/files/ini_profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -19,7 +25,11 @@ namespace {
 
 // Serialises read-modify-write cycles of this process, so that two writers lose no key.
 std::mutex ini_write_lock;
-std::atomic<unsigned> temp_counter{0};
+
+// Bounds of a write: links followed to the file (as the system's own limit for a path), names
+// tried for the temporary file before giving up.
+constexpr int link_hops_limit = 40;
+constexpr int temp_name_tries = 16;
 
 std::string_view trim(std::string_view text) {
     // GBK trail bytes are 0x40 and above, so trimming spaces and tabs never cuts a character.
@@ -83,10 +93,20 @@ std::optional<KeyLine> key_of(std::string_view line) {
 
 enum class FileState { missing, read, unreadable };
 
+IniWriteResult system_failure(int error_number) {
+    return {IniWriteFailure::system_error, error_number};
+}
+
 struct IniLines {
     FileState state = FileState::missing;
     std::vector<std::string> lines;
+    IniWriteResult why_unreadable;  // when unreadable
+    mode_t mode = 0;                // the permission bits of a file that was read
 };
+
+IniLines unreadable(IniWriteResult why) {
+    return {FileState::unreadable, {}, why, 0};
+}
 
 std::vector<std::string> split_lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -107,33 +127,40 @@ std::vector<std::string> split_lines(std::string_view text) {
 IniLines read_lines(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return {errno == ENOENT ? FileState::missing : FileState::unreadable, {}};
+        if (errno == ENOENT) return {};
+        return unreadable(system_failure(errno));
     }
-    if (!S_ISREG(info.st_mode)) return {FileState::unreadable, {}};
+    if (!S_ISREG(info.st_mode)) return unreadable({IniWriteFailure::not_a_regular_file});
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {errno == ENOENT ? FileState::missing : FileState::unreadable, {}};
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        return unreadable(system_failure(errno));
+    }
     std::string content;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              info.st_size <= static_cast<off_t>(ini_file_limit);
-    if (ok) {
+    IniWriteResult why;
+    if (::fstat(fd, &info) != 0) {
+        why = system_failure(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        why = {IniWriteFailure::not_a_regular_file};
+    } else if (info.st_size > static_cast<off_t>(ini_file_limit)) {
+        why = {IniWriteFailure::too_large};
+    } else {
         // One byte past the limit tells a file that grew since the fstat.
         content.resize(ini_file_limit + 1);
         std::size_t got = 0;
         while (got < content.size()) {
             const auto n = ::read(fd, content.data() + got, content.size() - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
+            if (n < 0) why = system_failure(errno);
+            if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
-        ok = ok && got <= ini_file_limit;
+        if (why && got > ini_file_limit) why = {IniWriteFailure::too_large};
         content.resize(got);
     }
     ::close(fd);
-    if (!ok) return {FileState::unreadable, {}};
-    return {FileState::read, split_lines(content)};
+    if (!why) return unreadable(why);
+    return {FileState::read, split_lines(content), {}, info.st_mode & 07777};
 }
 
 std::string cut_to_limit(std::string_view value) {
@@ -151,32 +178,144 @@ bool has_line_break(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool write_atomically(const fs::path& path, const std::string& content) {
-    const auto temp =
-        path.parent_path() / (path.filename().string() + ".tmp." + std::to_string(getpid()) + "." +
-                              std::to_string(++temp_counter));
-    // O_EXCL: whatever already has the temporary name (a FIFO would block the open) is left.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+// The file a write replaces: the path itself or, for a symbolic link, the end of its chain of
+// links, so that the file written is the file read. A link that leads nowhere leads to the file
+// it names, which the write creates.
+struct WriteTarget {
+    fs::path path;
+    IniWriteResult why;  // when there is none
+};
+
+WriteTarget resolve_links(fs::path path) {
+    for (int hop = 0; hop <= link_hops_limit; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) return {path, {}};
+            return {{}, system_failure(errno)};
+        }
+        if (!S_ISLNK(info.st_mode)) return {path, {}};
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) return {{}, system_failure(error.value())};
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return {{}, system_failure(ELOOP)};
+}
+
+// Temporaries are named "<file>.tmp.<pid>.<random>", created O_EXCL and held under an exclusive
+// flock until renamed into place. A lock dies with its process, so a temporary that nobody holds
+// is one a crashed writer left, whatever process id its name carries (ids repeat in containers).
+std::string temp_prefix(const fs::path& file) {
+    return file.filename().string() + ".tmp.";
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::uint64_t random_seed() {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        seed =
+            static_cast<std::uint64_t>(::getpid()) ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return seed;
+}
+
+void remove_abandoned_temporaries(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = temp_prefix(file);
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        // A regular file only: a FIFO or a folder under such a name is not a temporary of ours.
+        struct stat seen {};
+        if (::fstatat(dir_fd, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(seen.st_mode)) {
+            continue;
+        }
+        const int fd = ::openat(dir_fd, entry->d_name,
+                                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Removed only while locked here and still under that name: a writer that has just created
+        // it finds it gone once it holds its lock, and takes another name.
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && same_file(seen, opened) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_file(opened, named)) {
+            ::unlinkat(dir_fd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+struct Temporary {
+    int fd = -1;
+    fs::path path;
+    IniWriteResult why;  // when fd < 0
+};
+
+// Called under ini_write_lock, which also guards the name generator.
+Temporary create_temporary(const fs::path& file) {
+    static std::mt19937_64 names{random_seed()};
+    const std::string stem = temp_prefix(file) + std::to_string(::getpid()) + ".";
+    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(names()));
+        const fs::path path = file.parent_path() / (stem + suffix);
+        // O_EXCL: whatever already has the name (a FIFO would block the open) is left; a leftover
+        // only costs another name.
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return {-1, {}, system_failure(errno)};
+        }
+        // A file system without flock leaves the temporary unlocked, and no cleaner removes it.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct stat opened {};
+        struct stat named {};
+        if (taken || ::fstat(fd, &opened) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+            !same_file(opened, named)) {
+            ::close(fd);
+            continue;
+        }
+        return {fd, path, {}};
+    }
+    return {-1, {}, system_failure(EEXIST)};
+}
+
+IniWriteResult write_atomically(const fs::path& path, const std::string& content,
+                                std::optional<mode_t> mode) {
+    remove_abandoned_temporaries(path);
+    const Temporary temp = create_temporary(path);
+    if (temp.fd < 0) return temp.why;
+    IniWriteResult result;
     std::size_t written = 0;
-    bool ok = true;
-    while (written < content.size()) {
-        const auto n = ::write(fd, content.data() + written, content.size() - written);
+    while (result && written < content.size()) {
+        const auto n = ::write(temp.fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = false;
+            result = system_failure(n < 0 ? errno : EIO);
             break;
         }
         written += static_cast<std::size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    std::error_code error;
-    if (ok) fs::rename(temp, path, error);
-    if (!ok || error) {
-        fs::remove(temp, error);
-        return false;
-    }
-    return true;
+    // A replaced file keeps its permissions.
+    if (result && mode && ::fchmod(temp.fd, *mode) != 0) result = system_failure(errno);
+    if (result && ::fsync(temp.fd) != 0) result = system_failure(errno);
+    // Renamed while still locked, so that no cleaner removes the temporary first.
+    if (result && ::rename(temp.path.c_str(), path.c_str()) != 0) result = system_failure(errno);
+    if (!result) ::unlink(temp.path.c_str());
+    ::close(temp.fd);  // after fsync, which has reported any write error
+    return result;
 }
 
 }  // namespace
@@ -202,23 +341,24 @@ std::string read_ini(std::string_view gbk_file, std::string_view section, std::s
     return {};
 }
 
-bool write_ini(std::string_view gbk_file, std::string_view section, std::string_view key,
-               std::string_view value) {
+IniWriteResult write_ini(std::string_view gbk_file, std::string_view section, std::string_view key,
+                         std::string_view value) {
     const auto section_name = trim(section);
     const auto key_name = trim(key);
     if (gbk_file.empty() || key_name.empty() || has_line_break(section) || has_line_break(key) ||
         has_line_break(value) || find_char(key_name, '=') != std::string_view::npos ||
         find_char(section_name, ']') != std::string_view::npos) {
-        return false;
+        return {IniWriteFailure::refused_entry};
     }
-    const auto path = native_path(gbk_file);
     const std::string entry = std::string(key_name) + "=" + std::string(value);
 
     std::lock_guard lock(ini_write_lock);
-    auto [state, lines] = read_lines(path);
+    const WriteTarget target = resolve_links(native_path(gbk_file));
+    if (!target.why) return target.why;
+    auto [state, lines, why_unreadable, mode] = read_lines(target.path);
     // Replaced only when it is a profile: the rename would not write into a device or a FIFO,
     // but it would put a file in the place of what the user put there.
-    if (state == FileState::unreadable) return false;
+    if (state == FileState::unreadable) return why_unreadable;
     bool in_section = false;
     bool section_found = false;
     bool done = false;
@@ -249,8 +389,10 @@ bool write_ini(std::string_view gbk_file, std::string_view section, std::string_
     }
     std::string content;
     for (const auto& line : lines) content += line + "\r\n";
-    if (content.size() > ini_file_limit) return false;  // it could not be read back
-    return write_atomically(path, content);
+    // A larger file could not be read back.
+    if (content.size() > ini_file_limit) return {IniWriteFailure::too_large};
+    return write_atomically(target.path, content,
+                            state == FileState::read ? std::optional<mode_t>(mode) : std::nullopt);
 }
 
 }  // namespace platform::files

@@ -41,6 +41,7 @@ struct Application::Impl {
     char name[32] = "novel_downloader";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<QTranslator> missing_qt_texts;
     std::unique_ptr<QTranslator> qt_texts;  // nullptr without Qt's catalogue: English
     std::unique_ptr<QObject> dispatcher;
     std::unique_ptr<TerminationSignalWatch> termination;
@@ -51,6 +52,7 @@ Application::Application() : impl_(std::make_unique<Impl>()) {
     impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
     // QApplication has applied the environment's locale; window titles need UTF-8 under it.
     use_utf8_character_type();
+    impl_->missing_qt_texts = install_missing_qt_texts();
     impl_->qt_texts = install_qt_translations(qt_chinese_translations_file());
     QApplication::setQuitOnLastWindowClosed(false);
     threads::mark_gui_thread();
@@ -74,6 +76,7 @@ Application::~Application() {
     delete_all_window_widgets();
     impl_->dispatcher.reset();
     impl_->qt_texts.reset();
+    impl_->missing_qt_texts.reset();
     impl_->app.reset();
 }
 

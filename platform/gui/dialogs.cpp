@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/gui/folder_chooser.h"
 #include "platform/gui/marshal.h"
 #include "platform/gui/text_convert.h"
 #include "platform/threads/workers.h"
@@ -119,9 +120,10 @@ Text choose_folder(const Text& title) {
         }
     }
     return call_on_gui([&] {
-        const QString chosen =
-            QFileDialog::getExistingDirectory(QApplication::activeWindow(), to_qstring(title),
-                                              QDir::homePath(), QFileDialog::ShowDirsOnly);
+        const auto chooser =
+            make_folder_chooser(QApplication::activeWindow(), to_qstring(title), QDir::homePath());
+        if (chooser->exec() != QDialog::Accepted) return Text();
+        const QString chosen = chooser->selectedFiles().value(0);
         if (chosen.isEmpty()) return Text();
         QString path = QDir::cleanPath(chosen);
         while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);

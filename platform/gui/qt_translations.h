@@ -14,5 +14,9 @@ QString qt_chinese_translations_file();
 // unreadable, and Qt's texts stay as they were. The translator must live as long as it is
 // installed; destroying it uninstalls it.
 std::unique_ptr<QTranslator> install_qt_translations(const QString& catalogue_file);
+// The program's own Chinese for Qt texts that the catalogue lacks (Qt 6.4's has no "Folder" for
+// the folder chooser's type column). Installed before the catalogue, it is asked after it, so a
+// catalogue that has a text wins. Same lifetime rule as above.
+std::unique_ptr<QTranslator> install_missing_qt_texts();
 
 }  // namespace platform::gui

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "app/main_window_setup.h"
 #include "app/search/navigation.h"
 #include "app/settings/download_folder.h"
+#include "app/settings/unsaved_settings.h"
 #include "platform/files/ini_profile.h"
 #include "platform/files/paths.h"
 #include "platform/gui/dialogs.h"
@@ -157,6 +159,7 @@ enum class IniFault {
 struct IniFaultCase {
     const char* name;
     IniFault fault;
+    const char8_t* reason;  // as the message box gives it
 };
 
 class UnsavedSettingsTest : public SettingsPageTest,
@@ -214,8 +217,12 @@ class UnsavedSettingsTest : public SettingsPageTest,
             EXPECT_EQ(std::distance(fs::directory_iterator(cache), {}), 1);
         }
     }
-    static std::string unsaved_message() {
-        return gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。");
+    // The opening words, the settings file's path on disk and why it could not be written.
+    std::string unsaved_message() const {
+        return gbk(u8"下载路径保存失败，所选路径只在本次运行期间有效，关闭程序后需要重新选择。\n"
+                   u8"设置文件：") +
+               platform::files::program_path(ini_on_disk()) + "\n" + gbk(u8"原因：") +
+               gbk(GetParam().reason);
     }
 };
 
@@ -272,12 +279,50 @@ TEST_P(UnsavedSettingsTest, AChosenFolderReceivesTheNextBook) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnsavedSettingsTest,
-    ::testing::Values(IniFaultCase{"IniPathIsAFolder", IniFault::ini_path_is_a_folder},
-                      IniFaultCase{"CacheFolderIsAFile", IniFault::cache_folder_is_a_file},
-                      IniFaultCase{"IniPathIsAFifo", IniFault::ini_path_is_a_fifo},
-                      IniFaultCase{"IniPathLinksToDevZero", IniFault::ini_path_links_to_dev_zero},
-                      IniFaultCase{"IniFileTooLarge", IniFault::ini_file_too_large}),
+    ::testing::Values(
+        IniFaultCase{"IniPathIsAFolder", IniFault::ini_path_is_a_folder, u8"它不是普通文件"},
+        IniFaultCase{"CacheFolderIsAFile", IniFault::cache_folder_is_a_file,
+                     u8"路径中有一项不是文件夹"},
+        IniFaultCase{"IniPathIsAFifo", IniFault::ini_path_is_a_fifo, u8"它不是普通文件"},
+        IniFaultCase{"IniPathLinksToDevZero", IniFault::ini_path_links_to_dev_zero,
+                     u8"它不是普通文件"},
+        IniFaultCase{"IniFileTooLarge", IniFault::ini_file_too_large, u8"文件过大（超过 64 KB）"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reasons that the tests cannot bring about as root on a healthy disk.
+TEST(UnsavedSettingsReason, NamesWhatTheSystemSaid) {
+    struct Case {
+        int error_number;
+        const char8_t* reason;
+    };
+    const Case cases[] = {{EACCES, u8"没有写入权限"},           {EPERM, u8"没有写入权限"},
+                          {ENOSPC, u8"磁盘空间不足"},           {EDQUOT, u8"磁盘空间不足"},
+                          {EROFS, u8"文件系统是只读的"},        {EIO, u8"读写磁盘出错"},
+                          {12345, u8"系统错误（错误码 12345）"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error_number);
+        EXPECT_EQ(app::unsaved_settings_reason(
+                      {platform::files::IniWriteFailure::system_error, c.error_number}),
+                  gbk(c.reason));
+    }
+}
+
+// A settings file that links to a profile elsewhere takes the choice in that profile.
+TEST_F(SettingsPageTest, AChoiceIsSavedThroughALinkedSettingsFile) {
+    const fs::path target = home().path() / "profiles" / "downloader.ini";
+    fs::create_directory(target.parent_path());
+    std::ofstream(target, std::ios::binary) << "[" << gbk(u8"下载器") << "]\r\n";
+    fs::create_symlink(target, ini_on_disk());
+
+    choose("/srv/books");
+    EXPECT_TRUE(gui::recorded_message_boxes().empty());
+    EXPECT_TRUE(fs::is_symlink(ini_on_disk()));
+    app::forget_chosen_download_folder();  // as at the next start
+    EXPECT_EQ(app::download_folder(), "/srv/books");
+    std::ifstream in(target, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(bytes.find(gbk(u8"储存目录") + "=/srv/books"), std::string::npos) << bytes;
+}
 
 // Saved or not, a choice made in this run is the folder in use until the program ends.
 TEST_F(SettingsPageTest, AChoiceOutlastsWhatLaterBecomesOfTheFile) {
