@@ -150,8 +150,8 @@ TEST_P(PngRows, GiveThePixelsOfAWholeImageRead) {
     const std::string bytes = test_images::patterned_png(layout);
     test_images::PngLayout eight_bit = layout;
     eight_bit.bit_depth = 8;
-    const auto expected = simplified_bgra(
-        layout.bit_depth == 16 ? test_images::patterned_png(eight_bit) : bytes);
+    const auto expected =
+        simplified_bgra(layout.bit_depth == 16 ? test_images::patterned_png(eight_bit) : bytes);
     ASSERT_FALSE(expected.empty());
     const auto decoded = image::decode(bytes);
     ASSERT_TRUE(decoded);

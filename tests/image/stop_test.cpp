@@ -34,7 +34,9 @@ bool decoded_on_worker(const std::string& bytes, bool stop, bool scaled) {
         decoded = ok;
     });
     EXPECT_NE(worker, 0);
-    if (stop) EXPECT_TRUE(threads::request_stop(worker));
+    if (stop) {
+        EXPECT_TRUE(threads::request_stop(worker));
+    }
     {
         std::lock_guard release(lock);
         released = true;

@@ -236,7 +236,8 @@ ScanLayout scan_layout(const std::string& jpeg) {
 
 std::string jpeg_of_scans(int width, int height, int scans, JpegCoding coding) {
     const std::string plain = encode_jpeg(
-        width, height, 90, [](int, std::vector<unsigned char>& row) { std::fill(row.begin(), row.end(), 128); },
+        width, height, 90,
+        [](int, std::vector<unsigned char>& row) { std::fill(row.begin(), row.end(), 128); },
         coding == JpegCoding::huffman ? JpegMode::progressive_444
                                       : JpegMode::progressive_444_arithmetic);
     const ScanLayout layout = scan_layout(plain);

@@ -8,9 +8,12 @@
 
 #include "app/search/category_browse.h"
 #include "app/search/results.h"
+#include "app/search/search_addresses.h"
+#include "demo/catalogue.h"
 #include "platform/gui/image_bytes.h"
 #include "platform/gui/image_group.h"
 #include "platform/gui/image_handles.h"
+#include "platform/gui/label.h"
 #include "platform/image/decode.h"
 #include "platform/threads/workers.h"
 #include "test_images.h"
@@ -43,10 +46,10 @@ TEST_F(HostileCoversTest, JpegsOfTooManyScansAreRefusedWhileTheOtherCoversLoad) 
     using test_images::JpegCoding;
     const std::vector<std::string> covers = history_covers(0);
     ASSERT_GE(covers.size(), 4u);
-    sites().script(covers[0], Script::serving(test_images::jpeg_of_scans(
-                                  2000, 2000, 200'000, JpegCoding::huffman)));
-    sites().script(covers[1], Script::serving(test_images::jpeg_of_scans(
-                                  2000, 2000, 20'000, JpegCoding::arithmetic)));
+    sites().script(covers[0], Script::serving(test_images::jpeg_of_scans(2000, 2000, 200'000,
+                                                                         JpegCoding::huffman)));
+    sites().script(covers[1], Script::serving(test_images::jpeg_of_scans(2000, 2000, 20'000,
+                                                                         JpegCoding::arithmetic)));
     const std::string normal = test_images::progressive_jpeg(600, 800);
     sites().script(covers[2], Script::serving(normal));
 
@@ -58,7 +61,8 @@ TEST_F(HostileCoversTest, JpegsOfTooManyScansAreRefusedWhileTheOtherCoversLoad) 
     ASSERT_TRUE(all_workers_ended(60000));
     EXPECT_FALSE(w().results->partHasImage(1, 1));
     EXPECT_FALSE(w().results->partHasImage(2, 1));
-    for (int item = 3; item <= items; ++item) EXPECT_TRUE(w().results->partHasImage(item, 1)) << item;
+    for (int item = 3; item <= items; ++item)
+        EXPECT_TRUE(w().results->partHasImage(item, 1)) << item;
     EXPECT_EQ(shown_cover(3), platform::gui::ImageGroup::scale(normal, 110, 150));
 }
 
