@@ -42,9 +42,10 @@ inline constexpr long long max_pixels = 40'000'000;
 inline constexpr long long max_whole_decode_pixels = 4'000'000;
 
 // A JPEG of more scans than this is refused. Each scan of a progressive JPEG is a pass over the
-// coefficients of the whole picture, however few bytes it takes: a 2 MB file that repeats a
-// small scan 200,000 times costs minutes of CPU. Real progressive covers have about ten scans
-// (libjpeg's own progression has ten, tuned encoders a few more); 100 leaves ten times that.
+// coefficients of the whole picture, however few bytes it takes: a 2.4 MB cover that repeats a
+// small scan 200,000 times costs half a minute of CPU. Real progressive covers have about ten
+// scans (libjpeg's own progression has ten, tuned encoders a few more); 100 leaves ten times
+// that, and bounds a cover's decode to 100 passes.
 inline constexpr int max_jpeg_scans = 100;
 
 // The size the header declares (for GIF the larger of its screen and every frame's extent, for
@@ -52,8 +53,9 @@ inline constexpr int max_jpeg_scans = 100;
 std::optional<Size> declared_size(std::string_view bytes);
 long long pixel_count(Size size);
 
-// Decoding on a worker of platform::threads ends, without an image, once the worker is asked to
-// stop: a superseded job's covers cost nothing more.
+// The decoders below, run on a worker of platform::threads, end without an image once the
+// worker is asked to stop: a superseded job's covers cost nothing more.
+
 // Through libjpeg's decompress interface, to 24-bit RGB (CMYK/YCCK JPEGs converted too).
 std::optional<DecodedImage> decode_jpeg(std::string_view bytes);
 // Through libpng's row interface, to BGRA in sRGB. A PNG whose chunks say nothing of its gamma

@@ -1,7 +1,7 @@
 // JPEG through libjpeg's decompress interface, a scanline at a time. libjpeg reports fatal
-// errors through error_exit, which must not return: it longjmps back here. Nothing with a
-// destructor lives in the frame between the setjmp and the longjmp (the row buffer is owned
-// outside it).
+// errors through error_exit, which must not return: it longjmps back here (so does the progress
+// monitor that ends a decode). Nothing with a destructor lives in the frame between the setjmp
+// and the longjmp (the row buffer is owned outside it).
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
 #include <csetjmp>

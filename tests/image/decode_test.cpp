@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Grey samples come out as their chunks say: with none, or sRGB, as sRGB at every depth (0x8080
-// of 16 bits is 128, not the 188 of linear light); a gAMA chunk is converted from, 1.0 (linear)
+// of 16 bits is 128, not the 186 of linear light); a gAMA chunk is converted from, 1.0 (linear)
 // making a mid grey light, as browsers show it. Alpha is kept, not multiplied in.
 TEST(Decode, PngGreysComeOutAsTheirColourChunksSay) {
     using test_images::ColourChunk;
