@@ -98,7 +98,7 @@ BENCHMARK_CAPTURE(
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // A 2000 x 2000 progressive JPEG whose last, smallest scan is repeated: 200,000 scans in about
-// 2.4 MB (Huffman coded), 20,000 in about a quarter of a MB (arithmetic coded).
+// 2.8 MB (Huffman coded), 20,000 in about 0.24 MB (arithmetic coded).
 BENCHMARK_CAPTURE(
     BM_LoadHostileCover, jpeg_200000_scans,
     [] {

@@ -42,10 +42,10 @@ inline constexpr long long max_pixels = 40'000'000;
 inline constexpr long long max_whole_decode_pixels = 4'000'000;
 
 // A JPEG of more scans than this is refused. Each scan of a progressive JPEG is a pass over the
-// coefficients of the whole picture, however few bytes it takes: a 2.4 MB cover that repeats a
-// small scan 200,000 times costs half a minute of CPU. Real progressive covers have about ten
-// scans (libjpeg's own progression has ten, tuned encoders a few more); 100 leaves ten times
-// that, and bounds a cover's decode to 100 passes.
+// coefficients of the whole picture, however few bytes it takes: a cover of a few MB that
+// repeats a small scan 200,000 times costs half a minute of CPU. Real progressive covers have
+// about ten scans (libjpeg's own progression has ten, tuned encoders a few more); 100 leaves ten
+// times that, and bounds a cover's decode to 100 passes.
 inline constexpr int max_jpeg_scans = 100;
 
 // The size the header declares (for GIF the larger of its screen and every frame's extent, for

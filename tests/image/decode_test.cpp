@@ -317,7 +317,7 @@ TEST(Decode, ProgressiveJpegsAreHeldToTheWholeDecodeBound) {
 // Every scan of a progressive JPEG is a pass over the whole picture, so the scans are bounded: a
 // JPEG that repeats a small scan decodes up to max_jpeg_scans scans and is refused past them,
 // Huffman or arithmetic coded, before its repeats cost more than the bound's worth, however many
-// there are (200,000 scans in 2.4 MB of a 2000 x 2000 cover, 20,000 in a quarter of one).
+// there are (200,000 scans in 2.8 MB of a 2000 x 2000 cover, 20,000 in 0.24 MB).
 TEST(Decode, JpegsOfMoreScansThanTheBoundAreRefused) {
     using test_images::JpegCoding;
     const struct {
