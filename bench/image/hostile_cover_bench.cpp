@@ -12,6 +12,7 @@
 
 #include "bench/support/resident_memory.h"
 #include "platform/gui/image_group.h"
+#include "platform/image/decode.h"
 #include "test_images.h"
 
 namespace {
@@ -93,6 +94,65 @@ BENCHMARK_CAPTURE(
 BENCHMARK_CAPTURE(
     BM_LoadHostileCover, progressive_jpeg_2000_x4,
     [] { return test_images::progressive_jpeg(2000, 2000); }, 4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// A 2000 x 2000 progressive JPEG whose last, smallest scan is repeated: 200,000 scans in about
+// 2.8 MB (Huffman coded), 20,000 in about 0.24 MB (arithmetic coded).
+BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, jpeg_200000_scans,
+    [] {
+        return test_images::jpeg_of_scans(2000, 2000, 200'000, test_images::JpegCoding::huffman);
+    },
+    1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, jpeg_200000_scans_x4,
+    [] {
+        return test_images::jpeg_of_scans(2000, 2000, 200'000, test_images::JpegCoding::huffman);
+    },
+    4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, jpeg_20000_arithmetic_scans,
+    [] {
+        return test_images::jpeg_of_scans(2000, 2000, 20'000, test_images::JpegCoding::arithmetic);
+    },
+    1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, jpeg_20000_arithmetic_scans_x4,
+    [] {
+        return test_images::jpeg_of_scans(2000, 2000, 20'000, test_images::JpegCoding::arithmetic);
+    },
+    4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+// A progressive JPEG of as many scans as a cover may have, the most that is still decoded.
+BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, jpeg_2000_at_the_scan_bound,
+    [] {
+        return test_images::jpeg_of_scans(2000, 2000, platform::image::max_jpeg_scans,
+                                          test_images::JpegCoding::huffman);
+    },
+    1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_LoadHostileCover, jpeg_2000_arithmetic_at_the_scan_bound,
+    [] {
+        return test_images::jpeg_of_scans(2000, 2000, platform::image::max_jpeg_scans,
+                                          test_images::JpegCoding::arithmetic);
+    },
+    1)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -41,14 +41,25 @@ inline constexpr long long max_pixels = 40'000'000;
 // 16 MB (4 bytes a pixel), and the few covers decoded at once stay within tens of MB.
 inline constexpr long long max_whole_decode_pixels = 4'000'000;
 
+// A JPEG of more scans than this is refused. Each scan of a progressive JPEG is a pass over the
+// coefficients of the whole picture, however few bytes it takes: a cover of a few MB that
+// repeats a small scan 200,000 times costs half a minute of CPU. Real progressive covers have
+// about ten scans (libjpeg's own progression has ten, tuned encoders a few more); 100 leaves ten
+// times that, and bounds a cover's decode to 100 passes.
+inline constexpr int max_jpeg_scans = 100;
+
 // The size the header declares (for GIF the larger of its screen and every frame's extent, for
 // ICO the largest entry), read without decoding; nullopt for unknown or truncated headers.
 std::optional<Size> declared_size(std::string_view bytes);
 long long pixel_count(Size size);
 
+// The decoders below, run on a worker of platform::threads, end without an image once the
+// worker is asked to stop: a superseded job's covers cost nothing more.
+
 // Through libjpeg's decompress interface, to 24-bit RGB (CMYK/YCCK JPEGs converted too).
 std::optional<DecodedImage> decode_jpeg(std::string_view bytes);
-// Through libpng's row interface, to BGRA.
+// Through libpng's row interface, to BGRA in sRGB. A PNG whose chunks say nothing of its gamma
+// is sRGB at every bit depth (16-bit ones too), as browsers read it; a gAMA chunk is honoured.
 std::optional<DecodedImage> decode_png(std::string_view bytes);
 // JPEG or PNG by their first bytes; nullopt for anything else or broken bytes.
 std::optional<DecodedImage> decode(std::string_view bytes);

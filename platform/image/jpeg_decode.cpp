@@ -1,7 +1,7 @@
 // JPEG through libjpeg's decompress interface, a scanline at a time. libjpeg reports fatal
-// errors through error_exit, which must not return: it longjmps back here. Nothing with a
-// destructor lives in the frame between the setjmp and the longjmp (the row buffer is owned
-// outside it).
+// errors through error_exit, which must not return: it longjmps back here (so does the progress
+// monitor that ends a decode). Nothing with a destructor lives in the frame between the setjmp
+// and the longjmp (the row buffer is owned outside it).
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
 #include <csetjmp>
@@ -10,6 +10,7 @@
 // clang-format on
 
 #include "platform/image/row_sink.h"
+#include "platform/threads/workers.h"
 
 namespace platform::image {
 namespace {
@@ -25,6 +26,16 @@ void on_error(j_common_ptr info) {
 }
 
 void on_message(j_common_ptr, int) {}  // warnings (e.g. a truncated body) stay silent
+
+// libjpeg calls this before each row of coefficients it reads (every scan of a multi-scan JPEG
+// is read in jpeg_start_decompress) and before each output row: the place to refuse a JPEG past
+// its scan bound, and to end the decode of a worker asked to stop, by the error path.
+void on_progress(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > max_jpeg_scans || platform::threads::stop_requested()) {
+        on_error(info);
+    }
+}
 
 void cmyk_to_rgb(const JSAMPLE* cmyk, std::uint8_t* rgb, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -63,11 +74,14 @@ bool run_decompress(const unsigned char* data, unsigned long size, RowSink& sink
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = on_error;
     errors.base.emit_message = on_message;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = on_progress;
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, data, size);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);

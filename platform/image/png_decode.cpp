@@ -8,6 +8,7 @@
 #include <csetjmp>
 
 #include "platform/image/row_sink.h"
+#include "platform/threads/workers.h"
 
 namespace platform::image {
 namespace {
@@ -34,13 +35,13 @@ struct Reading {
 
 void on_warning(png_structp, png_const_charp) {}  // e.g. a bad ancillary chunk: stays silent
 
-// Any PNG to 8-bit B, G, R, A (not premultiplied, sRGB), as the simplified interface gives it.
+// Any PNG to 8-bit B, G, R, A (not premultiplied, sRGB). An image whose chunks say nothing of
+// its gamma takes the output's, sRGB, at every depth: browsers read an untagged 16-bit PNG so,
+// where libpng's simplified interface would take its samples as linear light and show them far
+// too light. A gAMA (or sRGB) chunk is converted from, as browsers do.
 void request_bgra(png_structp png, png_infop info) {
     const int colour = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    // A 16-bit image without gamma information is taken as linear, as the simplified
-    // interface takes it (the first call only sets that default).
-    if (depth == 16) png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_GAMMA_LINEAR);
     png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -85,6 +86,7 @@ void on_info(png_structp png, png_infop info) {
 
 void on_row(png_structp png, png_bytep row, png_uint_32 row_number, int pass) {
     auto* reading = static_cast<Reading*>(png_get_progressive_ptr(png));
+    if (platform::threads::stop_requested()) png_error(png, "stopped");
     if (row == nullptr || reading->rows_left == 0) return;
     if (reading->interlaced) {
         reading->sink->row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(row_number, pass)),

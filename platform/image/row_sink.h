@@ -20,8 +20,9 @@ class RowSink {
     virtual void row(int y, int first, int step, const std::uint8_t* pixels, int count) = 0;
 };
 
-// False for broken bytes or an image over max_pixels (a progressive JPEG over
-// max_whole_decode_pixels); the sink may have had some rows then.
+// False for broken bytes, an image over max_pixels (a progressive JPEG over
+// max_whole_decode_pixels), a JPEG of more than max_jpeg_scans scans, or a stop requested for
+// the calling worker; the sink may have had some rows then.
 // JPEG rows are rgb24, PNG rows bgra32.
 bool read_jpeg(std::string_view bytes, RowSink& sink);
 bool read_png(std::string_view bytes, RowSink& sink);

@@ -4,7 +4,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "test_images.h"
 
@@ -139,10 +142,16 @@ class PngRows : public ::testing::TestWithParam<PngCase> {};
 
 }  // namespace
 
+// A 16-bit pattern's samples are its bytes twice (b * 257); read as sRGB, as an untagged PNG is at
+// any depth, they give the pixels of the 8-bit pattern. (libpng's simplified interface would take
+// them as linear light.)
 TEST_P(PngRows, GiveThePixelsOfAWholeImageRead) {
     const auto& layout = GetParam().layout;
     const std::string bytes = test_images::patterned_png(layout);
-    const auto expected = simplified_bgra(bytes);
+    test_images::PngLayout eight_bit = layout;
+    eight_bit.bit_depth = 8;
+    const auto expected =
+        simplified_bgra(layout.bit_depth == 16 ? test_images::patterned_png(eight_bit) : bytes);
     ASSERT_FALSE(expected.empty());
     const auto decoded = image::decode(bytes);
     ASSERT_TRUE(decoded);
@@ -159,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"rgb", {37, 23, PNG_COLOR_TYPE_RGB, 8}},
         PngCase{"rgb_black_transparent", {37, 23, PNG_COLOR_TYPE_RGB, 8, false, true}},
         PngCase{"rgba_16_bit", {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 16}},
+        PngCase{"rgb_16_bit_black_transparent", {37, 23, PNG_COLOR_TYPE_RGB, 16, false, true}},
+        PngCase{"grey_16_bit", {37, 23, PNG_COLOR_TYPE_GRAY, 16}},
+        PngCase{"grey_alpha_16_bit_interlaced", {37, 23, PNG_COLOR_TYPE_GRAY_ALPHA, 16, true}},
         PngCase{"grey", {37, 23, PNG_COLOR_TYPE_GRAY, 8}},
         PngCase{"grey_2_bit", {37, 23, PNG_COLOR_TYPE_GRAY, 2}},
         PngCase{"grey_alpha", {37, 23, PNG_COLOR_TYPE_GRAY_ALPHA, 8}},
@@ -170,6 +182,51 @@ INSTANTIATE_TEST_SUITE_P(
                 {37, 23, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, true}},
         PngCase{"interlaced_smaller_than_a_pass", {3, 2, PNG_COLOR_TYPE_RGB, 8, true}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Grey samples come out as their chunks say: with none, or sRGB, as sRGB at every depth (0x8080
+// of 16 bits is 128, not the 186 of linear light); a gAMA chunk is converted from, 1.0 (linear)
+// making a mid grey light, as browsers show it. Alpha is kept, not multiplied in.
+TEST(Decode, PngGreysComeOutAsTheirColourChunksSay) {
+    using test_images::ColourChunk;
+    const struct {
+        const char* name;
+        int depth;
+        std::uint16_t grey;
+        std::optional<std::uint16_t> alpha;
+        ColourChunk chunk;
+        int expected_grey;
+    } cases[] = {
+        {"16-bit untagged", 16, 0x8080, std::nullopt, ColourChunk::none, 128},
+        {"16-bit grey and alpha untagged", 16, 0x8080, 0x8080, ColourChunk::none, 128},
+        {"16-bit sRGB", 16, 0x8080, std::nullopt, ColourChunk::srgb, 128},
+        {"16-bit gamma 1/2.2", 16, 0x8080, std::nullopt, ColourChunk::gamma_of_srgb, 128},
+        {"16-bit gamma 1.0", 16, 0x8080, std::nullopt, ColourChunk::gamma_linear, 186},
+        {"16-bit black", 16, 0x0000, std::nullopt, ColourChunk::none, 0},
+        {"16-bit white", 16, 0xFFFF, 0xFFFF, ColourChunk::none, 255},
+        {"8-bit untagged", 8, 0x80, std::nullopt, ColourChunk::none, 128},
+        {"8-bit grey and alpha untagged", 8, 0x80, 0x80, ColourChunk::none, 128},
+        {"8-bit sRGB", 8, 0x80, std::nullopt, ColourChunk::srgb, 128},
+        {"8-bit gamma 1.0", 8, 0x80, std::nullopt, ColourChunk::gamma_linear, 186},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = test_images::grey_png(c.depth, c.grey, c.alpha, c.chunk);
+        const int full = c.depth == 16 ? 0xFFFF : 0xFF;
+        const int expected_alpha = c.alpha ? (*c.alpha * 255 + full / 2) / full : 255;
+        for (const auto& decoded : {image::decode(bytes), image::decode_scaled(bytes, {2, 2})}) {
+            ASSERT_TRUE(decoded);
+            const std::uint8_t* pixel = decoded->pixels.data();
+            if (decoded->format == image::PixelFormat::bgra32_premultiplied) {
+                EXPECT_NEAR(pixel[0] * 255 / std::max<int>(pixel[3], 1), c.expected_grey, 2);
+            } else {
+                EXPECT_NEAR(pixel[0], c.expected_grey, 1);
+                EXPECT_EQ(pixel[0], pixel[1]);
+                EXPECT_EQ(pixel[0], pixel[2]);
+            }
+            EXPECT_EQ(pixel[3], expected_alpha);
+        }
+    }
+}
 
 namespace {
 
@@ -254,5 +311,41 @@ TEST(Decode, ProgressiveJpegsAreHeldToTheWholeDecodeBound) {
     ASSERT_EQ(small->pixels.size(), baseline->pixels.size());
     for (std::size_t i = 0; i < small->pixels.size(); ++i) {
         ASSERT_NEAR(small->pixels[i], baseline->pixels[i], 12) << i;
+    }
+}
+
+// Every scan of a progressive JPEG is a pass over the whole picture, so the scans are bounded: a
+// JPEG that repeats a small scan decodes up to max_jpeg_scans scans and is refused past them,
+// Huffman or arithmetic coded, before its repeats cost more than the bound's worth, however many
+// there are (200,000 scans in 2.8 MB of a 2000 x 2000 cover, 20,000 in 0.24 MB).
+TEST(Decode, JpegsOfMoreScansThanTheBoundAreRefused) {
+    using test_images::JpegCoding;
+    const struct {
+        int side;
+        int scans;
+        JpegCoding coding;
+        bool decodes;
+    } cases[] = {
+        {64, 10, JpegCoding::huffman, true},
+        {64, image::max_jpeg_scans, JpegCoding::huffman, true},
+        {64, image::max_jpeg_scans + 1, JpegCoding::huffman, false},
+        {64, 10, JpegCoding::arithmetic, true},
+        {64, image::max_jpeg_scans, JpegCoding::arithmetic, true},
+        {64, image::max_jpeg_scans + 1, JpegCoding::arithmetic, false},
+        {2000, 200'000, JpegCoding::huffman, false},
+        {2000, 20'000, JpegCoding::arithmetic, false},
+    };
+    for (const auto& c : cases) {
+        const bool arithmetic = c.coding == JpegCoding::arithmetic;
+        SCOPED_TRACE(std::to_string(c.side) + " px, " + std::to_string(c.scans) +
+                     (arithmetic ? " arithmetic" : " Huffman") + " scans");
+        const std::string bytes = test_images::jpeg_of_scans(c.side, c.side, c.scans, c.coding);
+        ASSERT_EQ(test_images::count_jpeg_scans(bytes), c.scans);
+        const auto whole = image::decode(bytes);
+        ASSERT_EQ(whole.has_value(), c.decodes);
+        EXPECT_EQ(image::decode_scaled(bytes, {110, 150}).has_value(), c.decodes);
+        if (!whole) continue;
+        EXPECT_EQ(whole->width, c.side);
+        for (const std::uint8_t value : whole->pixels) ASSERT_NEAR(value, 128, 2);
     }
 }

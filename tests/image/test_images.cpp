@@ -17,7 +17,7 @@ namespace test_images {
 
 namespace {
 
-enum class JpegMode { baseline, progressive_444 };
+enum class JpegMode { baseline, progressive_444, progressive_444_arithmetic };
 
 // An RGB JPEG whose row y the callback fills (width * 3 bytes).
 template <typename FillRow>
@@ -36,11 +36,12 @@ std::string encode_jpeg(int width, int height, int quality, FillRow fill_row,
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    if (mode == JpegMode::progressive_444) {
+    if (mode != JpegMode::baseline) {
         info.comp_info[0].h_samp_factor = 1;
         info.comp_info[0].v_samp_factor = 1;
         jpeg_simple_progression(&info);
     }
+    if (mode == JpegMode::progressive_444_arithmetic) info.arith_code = TRUE;
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {
@@ -194,6 +195,98 @@ std::string patterned_jpeg(int width, int height) {
 
 std::string progressive_jpeg(int width, int height) {
     return encode_jpeg(width, height, 90, fill_jpeg_pattern, JpegMode::progressive_444);
+}
+
+namespace {
+
+unsigned byte_at(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]);
+}
+
+// Where each scan of a JPEG starts (its SOS marker), and where the EOI that ends the last one
+// is (the size when there is none).
+struct ScanLayout {
+    std::vector<std::size_t> starts;
+    std::size_t end = 0;
+};
+
+ScanLayout scan_layout(const std::string& jpeg) {
+    ScanLayout layout;
+    std::size_t at = 2;  // past SOI
+    while (at + 4 <= jpeg.size() && byte_at(jpeg, at) == 0xFF && byte_at(jpeg, at + 1) != 0xD9) {
+        const unsigned marker = byte_at(jpeg, at + 1);
+        std::size_t next = at + 2 + (byte_at(jpeg, at + 2) << 8 | byte_at(jpeg, at + 3));
+        if (marker == 0xDA) {
+            layout.starts.push_back(at);
+            // The entropy-coded data runs to the next marker that is neither a stuffed 0xFF
+            // (FF 00) nor a restart marker (FF D0 to FF D7).
+            while (next + 1 < jpeg.size() &&
+                   !(byte_at(jpeg, next) == 0xFF && byte_at(jpeg, next + 1) != 0 &&
+                     (byte_at(jpeg, next + 1) & 0xF8) != 0xD0)) {
+                ++next;
+            }
+        }
+        at = next;
+    }
+    layout.end = std::min(at, jpeg.size());
+    return layout;
+}
+
+}  // namespace
+
+std::string jpeg_of_scans(int width, int height, int scans, JpegCoding coding) {
+    const std::string plain = encode_jpeg(
+        width, height, 90,
+        [](int, std::vector<unsigned char>& row) { std::fill(row.begin(), row.end(), 128); },
+        coding == JpegCoding::huffman ? JpegMode::progressive_444
+                                      : JpegMode::progressive_444_arithmetic);
+    const ScanLayout layout = scan_layout(plain);
+    const std::size_t last = layout.starts.back();
+    const std::string last_scan = plain.substr(last, layout.end - last);
+    std::string out = plain.substr(0, layout.end);
+    const int repeats = scans - static_cast<int>(layout.starts.size());
+    out.reserve(out.size() + static_cast<std::size_t>(std::max(repeats, 0)) * last_scan.size() + 2);
+    for (int i = 0; i < repeats; ++i) out += last_scan;
+    out += "\xFF\xD9";
+    return out;
+}
+
+int count_jpeg_scans(const std::string& jpeg) {
+    return static_cast<int>(scan_layout(jpeg).starts.size());
+}
+
+std::string grey_png(int bit_depth, std::uint16_t grey, std::optional<std::uint16_t> alpha,
+                     ColourChunk chunk) {
+    constexpr int side = 4;
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, append_png_data, flush_png);
+    png_set_IHDR(png, info, side, side, bit_depth,
+                 alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (chunk == ColourChunk::srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (chunk == ColourChunk::gamma_linear) png_set_gAMA(png, info, 1.0);
+    if (chunk == ColourChunk::gamma_of_srgb) png_set_gAMA(png, info, 1 / 2.2);
+    png_write_info(png, info);
+    std::vector<std::uint16_t> samples;
+    for (int x = 0; x < side; ++x) {
+        samples.push_back(grey);
+        if (alpha) samples.push_back(*alpha);
+    }
+    std::vector<unsigned char> row;
+    for (const std::uint16_t sample : samples) {
+        if (bit_depth == 16) row.push_back(static_cast<unsigned char>(sample >> 8));
+        row.push_back(static_cast<unsigned char>(sample));
+    }
+    for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Images made in memory with libjpeg and libpng, for decoder tests.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace test_images {
@@ -30,6 +31,23 @@ std::string patterned_png(const PngLayout& layout);
 std::string patterned_jpeg(int width, int height);
 // As patterned_jpeg, progressive (libjpeg's simple progression), colour not subsampled (4:4:4).
 std::string progressive_jpeg(int width, int height);
+
+// How the entropy-coded data of a JPEG is written.
+enum class JpegCoding { huffman, arithmetic };
+// A width x height progressive JPEG of one grey whose last scan (a refinement of the luma's AC
+// coefficients, all zero: a few bytes) is repeated until the file holds `scans` scans, at least
+// the ten of libjpeg's simple progression. Each repeat costs a decoder a pass over every block
+// of the luma.
+std::string jpeg_of_scans(int width, int height, int scans, JpegCoding coding);
+// The number of scans (SOS markers) of a JPEG, found by walking its segments.
+int count_jpeg_scans(const std::string& jpeg);
+
+// The chunk that tells how a PNG's samples map to light.
+enum class ColourChunk { none, srgb, gamma_linear, gamma_of_srgb };
+// A 4 x 4 grey PNG (grey and alpha where alpha is given) of 8 or 16 bits a sample, every
+// sample `grey` (and `alpha`), at full scale for the depth.
+std::string grey_png(int bit_depth, std::uint16_t grey, std::optional<std::uint16_t> alpha,
+                     ColourChunk chunk);
 
 // Hostile PNGs, written chunk by chunk. The pixels of each are a small grey image.
 enum class TextChunk { tEXt, zTXt, iTXt };
