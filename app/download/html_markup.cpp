@@ -181,7 +181,13 @@ Text visible_text(std::string_view markup) {
         const auto byte = static_cast<unsigned char>(markup[i]);
         if (byte == '<') {
             const Tag tag = read_tag(markup, i);
-            if (tag.kind != TagKind::none && tag.end != npos) {
+            if (tag.kind != TagKind::none) {
+                // A tag that runs to the end leaves the rest as written: no later tag can end
+                // outside it, and reading each "<" of it again would cost time squared.
+                if (tag.end == npos) {
+                    out.append(markup, i, npos);
+                    break;
+                }
                 i = after_tag(markup, tag);
                 if (i == npos) break;  // a script to the end shows nothing
                 continue;

@@ -28,8 +28,8 @@ struct ElementContent {
 std::optional<ElementContent> find_div_by_id(std::string_view page, std::string_view id);
 
 // A fragment of markup as a browser shows it, before references are decoded: tags and comments
-// removed. A "<" that starts no tag (not followed by an ASCII letter, "/", "!" or "?") is text,
-// as is one whose tag never ends. A stray byte (a GBK lead byte without its second byte) is
+// removed. A "<" that starts no tag (not followed by an ASCII letter, "/", "!" or "?") is text;
+// a tag that never ends is kept with all that follows it, as written. A stray byte (a GBK lead byte without its second byte) is
 // dropped, so that it cannot join what follows it into another character.
 Text visible_text(std::string_view markup);
 

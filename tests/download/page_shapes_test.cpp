@@ -172,7 +172,8 @@ TEST_F(PipelineTest, ChapterTitlesAreWrittenAsText) {
 
 // Every featured book of both families and all encodings, and a sample of the generated ones,
 // read page by page as the download reads them: the chapter list, each chapter page cleaned,
-// the file as it is written. Books that were whole stay byte for byte the same.
+// the file as it is written. Books that were whole stay byte for byte the same, and none of
+// their chapter pages holding the site's notice in place of the text counts as a chapter.
 TEST(DemoBooks, ReadAsTheDownloadReadsThemGiveTheirExpectedFiles) {
     const demo::Catalogue catalogue(3);
     int books = 0;
@@ -194,6 +195,13 @@ TEST(DemoBooks, ReadAsTheDownloadReadsThemGiveTheirExpectedFiles) {
                     clean_chapter_page(
                         family, webaccess::page_to_local_text(page.body, page.content_type)) +
                     "\r\n\r\n";
+            // The same page holding the site's "too many visits" notice instead is no chapter.
+            const demo::Page notice =
+                demo::not_chapter_page(catalogue, book, n, demo::NotChapter::notice_in_page);
+            ASSERT_EQ(clean_chapter_page(
+                          family, webaccess::page_to_local_text(notice.body, notice.content_type)),
+                      "")
+                << book.id << " chapter " << n;
         }
         ASSERT_TRUE(file == demo::expected_book_file(catalogue, book)) << book.id;
     }

@@ -181,7 +181,9 @@ TEST(ListChapters, TitlesAreText) {
         {g(u8"第3章 1<2 与 3>2"), g(u8"第3章 1<2 与 3>2")},
         {g(u8"第7章 a < b，<b>c</b> <"), g(u8"第7章 a < b，c <")},
         {"x<-y> <3 <<i>z</i>", "x<-y> <3 <z"},
-        {"a<b", "a<b"},  // a tag that never ends stays as written
+        // a tag that never ends stays as written, with all after it
+        {"a<b", "a<b"},
+        {"a<b title=\"x <i>y</i>", "a<b title=\"x <i>y</i>"},
         // comments, declarations, and a ">" inside a quoted attribute value
         {"a<!-- <b> -->b<!x>c<?y?>d</ >e", "abcde"},
         {"<span title=\"1>2\">t</span>", "t"},
