@@ -51,6 +51,9 @@ TEST(NotChapterPages, ServedAtAChapterAddressOnRequest) {
       const demo::HttpResponse answer = sites.answer(request_for(book.chapter_url(4)));
       EXPECT_EQ(answer.status, 200);
       EXPECT_NE(answer.body.find(gbk(c.says)), std::string::npos);
+      if (c.fault == demo::Fault::anti_bot) {
+        EXPECT_NE(answer.body.find("data-id=\"content\""), std::string::npos);
+      }
       const bool container = answer.body.find("<div id=\"content\">") != std::string::npos;
       EXPECT_EQ(container,
                 c.fault == demo::Fault::empty_text || c.fault == demo::Fault::notice_in_page);

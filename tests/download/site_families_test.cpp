@@ -307,6 +307,8 @@ TEST(CleanChapterPage, FamilyBReadsOnlyItsTextContainer) {
              "<input type=\"password\"><br/></div>" + script,
          ""},
         {"home page", "<div class=\"hot\"><br/><a href=\"/b/1/\">book</a></div>" + footer, ""},
+        {"anti-bot box marked data-id=\"content\"",
+         "<div class=\"verify\" data-id=\"content\"><br/>wait" + script + "</div>", ""},
         {"an id that only begins with content",
          "<div id=\"contents\"><br/>text" + script + "</div>", ""},
         {"a <br/> before the container",
