@@ -36,14 +36,16 @@ Text clean_family_a(const Text& page) {
 // The recipe's cut, inside the container only: its first "<br/>" up to the next
 // "<script type=", both found in any case. A site that moved that script out of the container
 // (after it, or to the page's end) ends the cut at the container's end; what follows the
-// container never counts. A container the page never closes holds no whole chapter without it.
+// container never counts. A container never closed and without that script in it is a page
+// cut short: no chapter.
 Text clean_family_b(const Text& page) {
+    constexpr std::string_view line_break = "<br/>";
     const std::optional<ElementContent> container = find_div_by_id(page, "content");
     if (!container) return {};
     const Text inside = page.substr(container->from, container->to - container->from);
-    const int first_break = text::find(inside, "<br/>", 1, true);
+    const int first_break = text::find(inside, line_break, 1, true);
     if (first_break == -1) return {};
-    const int from = first_break + 5;
+    const int from = first_break + static_cast<int>(line_break.size());
     int to = text::find(inside, "<script type=", from, true);
     if (to == -1) {
         if (!container->closed) return {};
