@@ -65,6 +65,8 @@ constexpr FeaturedSpec featured_specs[] = {
     {featured::missing_body_b, Site::bamboonovel, 10, Encoding::gbk},
     {featured::marked_titles_a, Site::inkpond, 10, Encoding::gbk},
     {featured::marked_titles_b, Site::bamboonovel, 10, Encoding::utf8_both},
+    {featured::moved_script_b, Site::bamboonovel, 30, Encoding::gbk},
+    {featured::content_spellings_b, Site::bamboonovel, 12, Encoding::utf8_both},
 };
 
 std::string fold_ascii(std::string_view s) {
@@ -230,6 +232,8 @@ Catalogue::Catalogue(uint64_t seed) : seed_(seed) {
     if (spec.id == featured::missing_body_b) b.missing_body_chapter = 3;
     if (spec.id == featured::marked_titles_a || spec.id == featured::marked_titles_b)
       b.marked_titles = true;
+    b.script_after_content = spec.id == featured::moved_script_b;
+    b.content_tag_spellings = spec.id == featured::content_spellings_b;
     fill_texts(b, seed);
     if (spec.id == featured::author_prefixed) b.author = "作者：" + b.author;
     books_.push_back(std::move(b));

@@ -44,6 +44,13 @@ struct Book {
   int missing_body_chapter = 0;  // that chapter's page has no body markers (0: none)
   bool first_on_b = false;       // endpoint B ranks this book before exact-title hits
   bool marked_titles = false;    // the chapter list writes titles 3 and 4 with references and tags
+  // Family B: the chapter page's chapter_bottom() script follows the text container's </div>
+  // instead of standing inside it.
+  bool script_after_content = false;
+  // Family B: chapter n spells its container tag the n-th way an HTML page may (spaces around
+  // "=", single or no quotes, capitals, other attributes first), after decoy divs whose
+  // data-id is "content" or whose id is "content2".
+  bool content_tag_spellings = false;
 
   Family family() const { return site == Site::bamboonovel ? Family::b : Family::a; }
   bool utf8() const { return encoding != Encoding::gbk; }
@@ -83,6 +90,9 @@ inline constexpr int author_prefixed = 1309;  // author text already begins with
 inline constexpr int missing_body_b = 2308;   // chapter 3 has no body markers
 // Chapter lists whose titles 3 and 4 carry character references and tags (marked_titles).
 inline constexpr int marked_titles_a = 1310, marked_titles_b = 2310;
+// Family B chapter pages laid out otherwise: the script after the container; the container's
+// tag spelled in every way HTML allows.
+inline constexpr int moved_script_b = 2311, content_spellings_b = 2312;
 }  // namespace featured
 
 class Catalogue {

@@ -20,6 +20,7 @@ std::string chapter_title(uint64_t seed, const Book& book, int n) {
   const std::string number = "第" + std::to_string(n) + "章 ";
   if (book.marked_titles && n == 3) return number + "风&雨 <上>·" + chapter_phrase(seed, book, n);
   if (book.marked_titles && n == 4) return number + "[VIP]" + chapter_phrase(seed, book, n);
+  if (book.marked_titles && n == 5) return number + "1<2 与 3>2·" + chapter_phrase(seed, book, n);
   return number + chapter_phrase(seed, book, n);
 }
 
@@ -29,6 +30,8 @@ std::string listed_chapter_title(uint64_t seed, const Book& book, int n) {
     return number + "风&amp;雨&nbsp;&lt;上&gt;&#183;" + chapter_phrase(seed, book, n);
   if (book.marked_titles && n == 4)
     return "<b>" + number + "</b><font color=\"red\">[VIP]</font>" + chapter_phrase(seed, book, n);
+  // A "<" that starts no tag, written bare as many sites do.
+  if (book.marked_titles && n == 5) return chapter_title(seed, book, n);
   return escape_html(chapter_title(seed, book, n));
 }
 

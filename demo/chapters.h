@@ -10,7 +10,8 @@ namespace demo {
 std::string chapter_title(uint64_t seed, const Book& book, int n);  // "第N章 …", UTF-8
 // The title as the chapter list writes it, UTF-8 HTML: the title itself, escaped, except in a
 // book with marked_titles, whose chapter 3 spells it with references ("风&amp;雨&nbsp;&lt;上&gt;
-// &#183;…") and chapter 4 with tags ("<b>第4章 </b><font color="red">[VIP]</font>…").
+// &#183;…"), chapter 4 with tags ("<b>第4章 </b><font color="red">[VIP]</font>…") and chapter 5
+// with a bare "<" that starts no tag ("第5章 1<2 与 3>2·…").
 std::string listed_chapter_title(uint64_t seed, const Book& book, int n);
 std::string latest_chapter_title(uint64_t seed, const Book& book);  // "暂无章节" without chapters
 std::vector<std::string> chapter_paragraphs(uint64_t seed, const Book& book, int n);  // UTF-8

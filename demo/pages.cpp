@@ -1,5 +1,7 @@
 #include "demo/pages.h"
 
+#include <iterator>
+
 #include "demo/chapters.h"
 #include "demo/gbk.h"
 #include "demo/random.h"
@@ -129,6 +131,26 @@ std::string family_b_body(const std::vector<std::string>& paragraphs, Rng& rng) 
     body += std::string("<br/>") + nbsp4 + (rng.chance(15) ? nbsp4 : "") + p + "<br/>";
   return body;
 }
+
+// Ways an HTML page may spell family B's text container tag, one per chapter in turn.
+const char* const content_tag_spellings[] = {
+    "<div id = \"content\">",
+    "<div id='content'>",
+    "<div id=content>",
+    "<DIV ID=\"content\">",
+    "<div class=\"read\" style=\"font-size:18px\" id=\"content\">",
+    "<div\r\n  class=\"read-text\"\r\n  Id =\t'content' >",
+    "<div data-id=\"chapter\" id=\"content\" data-title=\"a>b\">",
+};
+
+std::string content_tag_spelling(int n) {
+  return content_tag_spellings[static_cast<size_t>(n) % std::size(content_tag_spellings)];
+}
+
+// Divs before the container that only look like it.
+const char* const content_decoys =
+    "<div class=\"tools\" data-id=\"content\"><a href=\"#\">加入书签</a><br/>推荐本书</div>\r\n"
+    "<div id=\"content2\"><br/>本站域名已更换，请收藏新域名。</div>\r\n";
 
 }  // namespace
 
@@ -270,9 +292,11 @@ Page chapter_page(const Catalogue& catalogue, const Book& b, int n) {
     html += "</div>\r\n";
   } else {
     html = "<script type=\"text/javascript\" src=\"/js/common.js\"></script>\r\n</head>\r\n<body>\r\n"
-           "<div class=\"bookname\"><h1>" + title + "</h1></div>\r\n<div id=\"content\">";
+           "<div class=\"bookname\"><h1>" + title + "</h1></div>\r\n";
+    html += b.content_tag_spellings ? content_decoys + content_tag_spelling(n) : "<div id=\"content\">";
     html += missing ? "本章内容正在整理中。" : family_b_body(paragraphs, rng);
-    html += "\r\n<script type=\"text/javascript\">chapter_bottom();</script></div>\r\n";
+    const std::string bottom = "<script type=\"text/javascript\">chapter_bottom();</script>";
+    html += b.script_after_content ? "\r\n</div>\r\n" + bottom + "\r\n" : "\r\n" + bottom + "</div>\r\n";
   }
   html += "<div class=\"bottem\"><a href=\"" + (n > 1 ? b.chapter_href(n - 1) : b.book_path()) +
           "\">上一章</a> <a href=\"" + b.book_path() + "\">目录</a> <a href=\"" +
@@ -306,9 +330,10 @@ Page not_chapter_page(const Catalogue& catalogue, const Book& b, int n, NotChapt
   switch (kind) {
     case NotChapter::anti_bot:
       page_title = "安全验证";
-      html += "<div class=\"verify\"><h2>本次访问需要验证您的浏览器</h2><br/>"
+      // Its box is marked data-id="content", which is no id.
+      html += "<div class=\"verify\" data-id=\"content\"><h2>本次访问需要验证您的浏览器</h2><br/>"
               "请稍候，验证通过后将自动跳转……<br/><noscript>请开启JavaScript后刷新本页。</noscript>"
-              "</div>\r\n<script type=\"text/javascript\">verify_browser();</script>\r\n";
+              "\r\n<script type=\"text/javascript\">verify_browser();</script></div>\r\n";
       break;
     case NotChapter::rate_notice:
       page_title = "提示";
@@ -344,8 +369,8 @@ Page not_chapter_page(const Catalogue& catalogue, const Book& b, int n, NotChapt
       html += "<div class=\"bookname\"><h1>" + title + "</h1></div>\r\n<div id=\"content\">";
       html += b.family() == Family::a
                   ? std::string("<!--go-->") + rate_notice_text + "<!--over-->"
-                  : std::string(rate_notice_text) +
-                        "\r\n<script type=\"text/javascript\">chapter_bottom();</script>";
+                  : std::string("<br/><br/>") + nbsp4 + rate_notice_text +
+                        "<br/>\r\n<script type=\"text/javascript\">chapter_bottom();</script>";
       html += "</div>\r\n";
       break;
   }

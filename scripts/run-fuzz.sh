@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(fuzz_markers fuzz_url fuzz_cookies fuzz_regex fuzz_charset)
+targets=(fuzz_markers fuzz_url fuzz_cookies fuzz_regex fuzz_charset fuzz_markup)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNOVEL_BUILD_FUZZ=ON -DNOVEL_SANITIZE=address,undefined -DNOVEL_BUILD_BENCH=OFF >/dev/null

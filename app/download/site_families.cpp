@@ -1,9 +1,10 @@
 #include "app/download/site_families.h"
 
-#include <cctype>
 #include <optional>
 #include <string_view>
 
+#include "app/download/html_markup.h"
+#include "app/download/site_notice.h"
 #include "app/settings/site_settings.h"
 #include "platform/text/gbk_text.h"
 #include "platform/text/html_entities.h"
@@ -32,73 +33,25 @@ Text clean_family_a(const Text& page) {
     return remove_all_tags(body);
 }
 
-struct Span {
-    std::size_t from = 0;
-    std::size_t to = 0;
-};
-
-bool starts_with_ignoring_case(std::string_view s, std::size_t at, std::string_view prefix) {
-    if (s.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
-    }
-    return true;
-}
-
-// A whole "<div ...>" tag whose id is content, quoted or not.
-bool is_content_div(std::string_view tag) {
-    const std::string lower = text::ascii_lower(tag);
-    for (const char* id : {"id=\"content\"", "id='content'", "id=content>", "id=content "}) {
-        if (lower.find(id) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool is_div_tag(std::string_view s, std::size_t at, bool closing) {
-    const std::string_view name = closing ? "</div" : "<div";
-    if (!starts_with_ignoring_case(s, at, name)) return false;
-    const std::size_t next = at + name.size();
-    return next < s.size() && (s[next] == '>' || s[next] == ' ' || s[next] == '\t' ||
-                               s[next] == '\r' || s[next] == '\n' || s[next] == '/');
-}
-
-// Family B's chapter text stands in <div id="content">; a page without it (an anti-bot check, a
-// rate notice, a login wall, a home page after a redirect) is no chapter. Gives the inside of
-// the first such container, up to its closing tag (the page's end when it is never closed).
-std::optional<Span> content_container(std::string_view s) {
-    std::size_t i = 0;
-    std::optional<std::size_t> inside;
-    while (!inside) {
-        i = s.find('<', i);
-        if (i == std::string_view::npos) return std::nullopt;
-        if (is_div_tag(s, i, false)) {
-            const std::size_t end = s.find('>', i);
-            if (end == std::string_view::npos) return std::nullopt;
-            if (is_content_div(s.substr(i, end - i + 1))) inside = end + 1;
-            i = end + 1;
-        } else {
-            ++i;
-        }
-    }
-    // Nested divs (an advert inside the text) are stepped over.
-    int depth = 1;
-    for (i = *inside; (i = s.find('<', i)) != std::string_view::npos; ++i) {
-        if (is_div_tag(s, i, false)) {
-            ++depth;
-        } else if (is_div_tag(s, i, true) && --depth == 0) {
-            return Span{*inside, i};
-        }
-    }
-    return Span{*inside, s.size()};
-}
-
 // The recipe's cut, inside the container only: its first "<br/>" up to the next
-// "<script type=", both found in any case.
+// "<script type=", both found in any case. A site that moved that script out of the container
+// (after it, or to the page's end) ends the cut at the container's end; what follows the
+// container never counts. A container never closed and without that script in it is a page
+// cut short: no chapter.
 Text clean_family_b(const Text& page) {
-    const std::optional<Span> container = content_container(page);
+    constexpr std::string_view line_break = "<br/>";
+    const std::optional<ElementContent> container = find_div_by_id(page, "content");
     if (!container) return {};
     const Text inside = page.substr(container->from, container->to - container->from);
-    Text body = webaccess::text_between(inside, "<br/>", "<script type=");
+    const int first_break = text::find(inside, line_break, 1, true);
+    if (first_break == -1) return {};
+    const int from = first_break + static_cast<int>(line_break.size());
+    int to = text::find(inside, "<script type=", from, true);
+    if (to == -1) {
+        if (!container->closed) return {};
+        to = static_cast<int>(inside.size()) + 1;
+    }
+    Text body = text::middle(inside, from, to - from);
     body = text::replace(body, "<br/>&nbsp;&nbsp;&nbsp;&nbsp;", "  ", 1, 200);
     body = text::replace(body, "<br/>", "\r\n", 1, 300);
     return text::replace(body, nbsp4, "", 1, 50);
@@ -132,9 +85,10 @@ bool is_blank(std::string_view s) {
     return true;
 }
 
-// A chapter title as the reader sees it: tags gone first, so that an escaped "&lt;" stays a "<".
+// A chapter title as the reader sees it: tags gone first, so that an escaped "&lt;" stays a "<";
+// a "<" that starts no tag ("1<2") is text.
 Text title_text(const Text& listed) {
-    return decode_references(remove_all_tags(listed));
+    return decode_references(visible_text(listed));
 }
 
 // Index just past the character that begins at `i`: a byte of 0x80 or above begins a
@@ -222,6 +176,8 @@ Text clean_chapter_page(SiteFamily family, const Text& page) {
         (family == SiteFamily::site_family_b && is_blank(remove_all_tags(decoded)))) {
         return {};
     }
+    // The site's own page around a notice ("访问过于频繁，请稍后再试！") is no chapter either.
+    if (is_site_notice(decoded)) return {};
     return decoded;
 }
 

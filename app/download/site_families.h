@@ -21,7 +21,8 @@ inline constexpr const char* chapter_pattern_b =
 // Chapter k of the book is urls[k - 1] and titles[k - 1]; both hold the same number of items.
 struct ChapterList {
     TextArray urls;
-    // As the reader sees them: tags removed, then character references decoded.
+    // As the reader sees them: tags removed (a "<" that starts no tag is text), then character
+    // references decoded.
     TextArray titles;
     // False when the list was not read to its end: the page stops before the family's end mark
     // (an answer cut short), or the pattern's run hit an engine limit (a crafted line, a huge
@@ -37,7 +38,8 @@ ChapterList list_chapters(SiteFamily family, const Text& book_url, const Text& b
 
 // The chapter text of a fetched chapter page by the family's recipe; empty when the page is no
 // chapter: it lacks the family's text container (family A's body markers, family B's
-// <div id="content">, which bounds family B's cut) or holds nothing but blanks there. Safe on
+// <div id="content"> found as an HTML parser finds it, which bounds family B's cut), holds
+// nothing but blanks there, or nothing but a site's notice ("访问过于频繁，请稍后再试！"). Safe on
 // any number of threads at once.
 Text clean_chapter_page(SiteFamily family, const Text& page);
 

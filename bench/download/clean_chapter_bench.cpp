@@ -146,4 +146,59 @@ void BM_CleanFamilyA1MiB50kTags(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanFamilyA1MiB50kTags);
 
+// A family-B page of growing size: its container of paragraphs, then the page's script, adverts
+// and footer, 1,000 divs in all after it. Finding the container and its end is one pass over
+// the page: bytes per second should stay flat.
+void BM_CleanFamilyBBySize(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+    std::string body = "<br/>";
+    while (body.size() < bytes) {
+        body += "<br/>&nbsp;&nbsp;&nbsp;&nbsp;\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6 words<br/>";
+    }
+    std::string after = "<script type=\"text/javascript\">chapter_bottom();</script>";
+    for (int i = 0; i < 1000; ++i) after += "<div class=\"ad\" data-id=\"content\">ad<br/></div>";
+    const std::string page =
+        "<div class=\"nav\"><a href=\"/\">home</a></div>\r\n"
+        "<div class = \"read\" id = 'content'>" +
+        body + "\r\n</div>\r\n" + after;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            app::download::clean_chapter_page(SiteFamily::site_family_b, page));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_CleanFamilyBBySize)->RangeMultiplier(4)->Range(16 << 10, 1 << 20);
+
+// The cheap end of the notice check: a short chapter (a one-line note) and a short notice,
+// each on its own family-A page.
+void BM_CleanShortChapter(benchmark::State& state) {
+    const std::string line = state.range(0) == 0
+                                 ? platform::text::utf8_to_gbk("今天请假，明天补上")
+                                 : platform::text::utf8_to_gbk("访问过于频繁，请稍后再试！");
+    const std::string page = "<!--go-->" + line + "<!--over-->";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            app::download::clean_chapter_page(SiteFamily::site_family_a, page));
+    }
+}
+BENCHMARK(BM_CleanShortChapter)->Arg(0)->Arg(1);
+
+// A chapter list whose one title is a hostile run of "<a" without any ">" (second argument 1),
+// against one of plain letters as long (0): reading the first as a browser does costs about
+// what the list's pattern costs for the second.
+void BM_ListTitlesOfUnendedTags(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+    std::string hostile;
+    while (hostile.size() < bytes) hostile += state.range(1) == 1 ? "<a" : "ab";
+    const std::string page =
+        "<dl><dd> <a style=\"\" href=\"/1/1.html\">" + hostile + "</a></dd></dl>";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(app::download::list_chapters(
+            SiteFamily::site_family_b, "http://www.bamboonovel.test/b/1/", page));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ListTitlesOfUnendedTags)
+    ->ArgsProduct({benchmark::CreateRange(16 << 10, 1 << 20, 4), {0, 1}});
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The answers a real site gives at a chapter's address that hold no chapter, and book pages cut
 // short: the demo sites serve them on request, in the site's own layout, with what made the
-// plain cut between the first "<br/>" and "<script type=" take them for a chapter.
+// plain cut between the first "<br/>" and "<script type=" take them for a chapter (the anti-bot
+// box even marked data-id="content").
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +40,7 @@ TEST(NotChapterPages, ServedAtAChapterAddressOnRequest) {
       {demo::Fault::rate_notice, "访问过于频繁，请稍后再试"},
       {demo::Fault::login_wall, "密　码：<input type=\"password\""},
       {demo::Fault::empty_text, ""},
+      {demo::Fault::notice_in_page, "访问过于频繁，请稍后再试！"},
   };
   demo::DemoSites sites;
   for (int id : {featured::b_11, featured::a_11}) {
@@ -49,8 +51,12 @@ TEST(NotChapterPages, ServedAtAChapterAddressOnRequest) {
       const demo::HttpResponse answer = sites.answer(request_for(book.chapter_url(4)));
       EXPECT_EQ(answer.status, 200);
       EXPECT_NE(answer.body.find(gbk(c.says)), std::string::npos);
+      if (c.fault == demo::Fault::anti_bot) {
+        EXPECT_NE(answer.body.find("data-id=\"content\""), std::string::npos);
+      }
       const bool container = answer.body.find("<div id=\"content\">") != std::string::npos;
-      EXPECT_EQ(container, c.fault == demo::Fault::empty_text);
+      EXPECT_EQ(container,
+                c.fault == demo::Fault::empty_text || c.fault == demo::Fault::notice_in_page);
       // What the plain family-B cut would have written as the chapter.
       if (book.family() == demo::Family::b) {
         EXPECT_NE(clean_family_b(answer.body), "");

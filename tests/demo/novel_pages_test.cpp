@@ -100,6 +100,37 @@ TEST_F(NovelPages, CleaningRecipesYieldTheExpectedChapterText) {
   }
 }
 
+// Family B pages laid out otherwise hold the same text in their container: one book with its
+// chapter_bottom() script after the container (where the plain cut to "<script type=" takes in
+// the container's "</div>"), one that spells the container tag the n-th way in chapter n, after
+// divs that only look like it.
+TEST_F(NovelPages, FamilyBPagesLaidOutOtherwise) {
+  const demo::Book& moved = demo().book(featured::moved_script_b);
+  const std::string bottom = "</div>\r\n<script type=\"text/javascript\">chapter_bottom();";
+  for (int n : {1, 2, moved.chapters}) {
+    SCOPED_TRACE(n);
+    const std::string text = page(moved.chapter_url(n));
+    EXPECT_NE(text.find(bottom), std::string::npos);
+    EXPECT_EQ(clean_family_b(text),
+              gbk(demo::expected_chapter_text(seed(), moved, n)) + "</div>\r\n");
+  }
+  const demo::Book& spelled = demo().book(featured::content_spellings_b);
+  const char* const spellings[] = {"<div id = \"content\">",
+                                    "<div id='content'>",
+                                    "<div id=content>",
+                                    "<DIV ID=\"content\">",
+                                    "style=\"font-size:18px\" id=\"content\">",
+                                    "\r\n  Id =\t'content' >",
+                                    "<div data-id=\"chapter\" id=\"content\" data-title=\"a>b\">"};
+  for (int n = 1; n <= spelled.chapters; ++n) {
+    SCOPED_TRACE(n);
+    const std::string text = page(spelled.chapter_url(n));
+    EXPECT_NE(text.find(spellings[n % 7]), std::string::npos);
+    EXPECT_LT(text.find("data-id=\"content\""), text.find(spellings[n % 7]));
+    EXPECT_EQ(text.find("<div id=\"content\">"), std::string::npos);
+  }
+}
+
 // Everything the download does, done by hand: list, fetch, clean, join.
 TEST_F(NovelPages, FetchedAndCleanedChaptersMakeTheExpectedBookFile) {
   for (int id : {featured::a_0, featured::a_11, featured::lantern_10, featured::mirror_utf8_both,

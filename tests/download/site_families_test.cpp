@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "app/download/site_notice.h"
 #include "platform/text/codepage.h"
 #include "platform/text/html_entities.h"
 #include "webaccess/text_tools.h"
@@ -176,6 +177,20 @@ TEST(ListChapters, TitlesAreText) {
         {g(u8"<b>第4章 </b><font color=\"red\">[VIP]</font>灯火石桥"), g(u8"第4章 [VIP]灯火石桥")},
         {g(u8"第5章 &lt;b&gt;不是标签&lt;/b&gt;"), g(u8"第5章 <b>不是标签</b>")},
         {g(u8"第6章 a&bogus;b & c"), g(u8"第6章 a&bogus;b & c")},
+        // a "<" that starts no tag is text, as a browser shows it
+        {g(u8"第3章 1<2 与 3>2"), g(u8"第3章 1<2 与 3>2")},
+        {g(u8"第7章 a < b，<b>c</b> <"), g(u8"第7章 a < b，c <")},
+        {"x<-y> <3 <<i>z</i>", "x<-y> <3 <z"},
+        // a tag that never ends stays as written, with all after it
+        {"a<b", "a<b"},
+        {"a<b title=\"x <i>y</i>", "a<b title=\"x <i>y</i>"},
+        // comments, declarations, and a ">" inside a quoted attribute value
+        {"a<!-- <b> -->b<!x>c<?y?>d</ >e", "abcde"},
+        {"<span title=\"1>2\">t</span>", "t"},
+        // a stray byte before a tag is dropped and the tag still goes; GB18030 four-byte
+        // characters stay whole
+        {"\xB0<b>t</b>", "t"},
+        {"\x81\x30\x81\x30<i>x</i>\xB0\xA1", "\x81\x30\x81\x30x\xB0\xA1"},
     };
     for (const Case& c : cases) {
         const Text a_page = "<ul class=\"chapterlist\"><li><a href=\"1.html\" title=\"t\">" +
@@ -292,12 +307,14 @@ TEST(CleanChapterPage, FamilyBReadsOnlyItsTextContainer) {
              "<input type=\"password\"><br/></div>" + script,
          ""},
         {"home page", "<div class=\"hot\"><br/><a href=\"/b/1/\">book</a></div>" + footer, ""},
+        {"anti-bot box marked data-id=\"content\"",
+         "<div class=\"verify\" data-id=\"content\"><br/>wait" + script + "</div>", ""},
         {"an id that only begins with content",
          "<div id=\"contents\"><br/>text" + script + "</div>", ""},
         {"a <br/> before the container",
          "<p>head<br/>x</p><div id=\"content\"><br/>text" + script + "</div>", "text"},
-        {"no script in the container: the footer's stays out",
-         "<div id=\"content\"><br/>text</div>" + footer, ""},
+        {"no script in the container: its end ends the cut, the footer's stays out",
+         "<div id=\"content\"><br/>text</div>" + footer, "text"},
         {"a nested div is inside",
          "<div id=\"content\"><br/>a<div class=\"ad\">ad</div>b" + script + "</div>",
          "a<div class=\"ad\">ad</div>b"},
@@ -310,6 +327,111 @@ TEST(CleanChapterPage, FamilyBReadsOnlyItsTextContainer) {
     for (const Case& c : cases) {
         EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, c.page), c.text) << c.what;
     }
+}
+
+// The container is found as an HTML parser reads attributes: any spelling of id="content" on a
+// div counts, nothing else does.
+TEST(CleanChapterPage, FamilyBContainerFoundAsAParserFindsIt) {
+    const std::string rest = "<br/>text<script type=\"t\"></script></div>";
+    struct Case {
+        std::string tag;
+        bool container;
+    };
+    const Case cases[] = {
+        {"<div id=\"content\">", true},
+        {"<div id = \"content\">", true},
+        {"<div id ='content'>", true},
+        {"<div id=content>", true},
+        {"<DIV ID=\"content\">", true},
+        {"<div\r\n class=\"a b\"\tstyle=\"x\"\n id\t=\n\"content\" >", true},
+        {"<div title=\"a>b\" id=\"content\">", true},
+        {"<div hidden id=content />", true},
+        {"<div id=content/>", false},  // an unquoted value runs to a space or ">": "content/"
+        {"<div id=\"content\" id=\"other\">", true},  // the first id counts
+        {"<div id=\"other\" id=\"content\">", false},
+        {"<div data-id=\"content\">", false},
+        {"<div id=\"content2\">", false},
+        {"<div id=\"Content\">", false},
+        {"<div title='id=\"content\"'>", false},
+        {"<p id=\"content\">", false},
+        {"<divx id=\"content\">", false},
+        {"<!-- <div id=\"content\"> -->", false},
+        {"<script>var s = '<div id=\"content\">';</script>", false},
+        {"<div id=\"content", false},  // the page ends inside the tag
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, c.tag + rest),
+                  c.container ? "text" : "")
+            << c.tag;
+    }
+}
+
+// The container's end bounds family B's cut: a script, an advert or the footer after it (the
+// site moved its chapter_bottom() script out of the container) never reaches the text.
+TEST(CleanChapterPage, FamilyBWhatFollowsTheContainerDoesNotMatter) {
+    const std::string script = "<script type=\"text/javascript\">chapter_bottom();</script>";
+    const std::string text = "<br/><br/>&nbsp;&nbsp;&nbsp;&nbsp;a<br/><br/>b<br/>\r\n";
+    struct Case {
+        const char* what;
+        std::string page;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"script inside", "<div id=\"content\">" + text + script + "</div>",
+         "  a\r\n\r\nb\r\n\r\n"},
+        {"script after", "<div id=\"content\">" + text + "</div>\r\n" + script,
+         "  a\r\n\r\nb\r\n\r\n"},
+        {"advert and footer after",
+         "<div id=\"content\">" + text + "</div><div class=\"ad\"><br/>ad</div>" + script +
+             "<div class=\"footer\">f</div>",
+         "  a\r\n\r\nb\r\n\r\n"},
+        {"nested divs inside", "<div id=\"content\"><br/>a<div><div>x</div></div>b</div>" + script,
+         "a<div><div>x</div></div>b"},
+        {"a </div> in a comment inside",
+         "<div id=\"content\"><br/>a<!-- </div> -->b</div>" + script, "a<!-- </div> -->b"},
+        // a page cut short inside its container holds no whole chapter
+        {"never closed, no script", "<div id=\"content\">" + text, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clean_chapter_page(SiteFamily::site_family_b, c.page), c.text) << c.what;
+    }
+}
+
+// A text that is nothing but a site's notice is no chapter, in either family; a chapter that
+// only uses a notice's words, however short, stays a chapter.
+TEST(CleanChapterPage, ANoticeIsNoChapterAStoryIs) {
+    struct Case {
+        std::string text;
+        bool notice;
+    };
+    const Case cases[] = {
+        {g(u8"访问过于频繁，请稍后再试！"), true},
+        {g(u8"访问过于频繁，请稍后再试<br/>三秒后自动返回上一页。"), true},
+        {g(u8"您的访问过于频繁，请输入验证码"), true},
+        {g(u8"系统检测到您的请求过于频繁，请5秒后再试。"), true},
+        {g(u8"本次访问需要验证您的浏览器，请稍候……<p>请开启JavaScript后刷新本页。</p>"), true},
+        {g(u8"本章为VIP章节，请登录后阅读"), true},
+        {g(u8"请先登录！"), true},
+        {"Too Many Requests", true},
+        {g(u8"ＴＯＯ　ＭＡＮＹ　ＲＥＱＵＥＳＴＳ，Please try again later."), true},
+        {g(u8"今天请假，明天补上"), false},
+        {g(u8"（本章完）"), false},
+        {g(u8"作者有话说：今天请假，明天补上，请稍后再来看，谢谢大家支持！"), false},
+        {g(u8"他登录了账号，屏幕上却跳出一行字：访问过于频繁，请稍后再试。"), false},
+        {g(u8"“验证码是多少？”她问。"), false},
+        {g(u8"“请稍后。”"), false},
+        {g(u8"登录"), false},
+        {"!!!", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_site_notice(c.text), c.notice) << c.text;
+        const Text a = clean_chapter_page(SiteFamily::site_family_a, page_a(c.text));
+        const Text b = clean_chapter_page(SiteFamily::site_family_b, page_b(c.text));
+        EXPECT_EQ(a.empty(), c.notice) << c.text;
+        EXPECT_EQ(b.empty(), c.notice) << c.text;
+    }
+    // A long chapter never counts as one, whatever its words.
+    EXPECT_FALSE(is_site_notice(repeat(g(u8"访问过于频繁，请稍后再试！"), 20)));
 }
 
 // A container with nothing a reader would see in it is an empty page, not a chapter.
