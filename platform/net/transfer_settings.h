@@ -20,6 +20,14 @@ struct TransferSettings {
     std::string extra_ca_file;
     // Keep-alive connections are kept for later requests; off opens a fresh one every time.
     bool reuse_connections = true;
+    // A kept connection that idles this long is closed. Busy clients come back within a second
+    // or so, while servers drop idle connections after anything from 5 s to a few minutes: an
+    // idle program should not hold its descriptors, nor the server's, much longer than that.
+    std::chrono::milliseconds idle_connection_limit{15'000};
+    // Connections kept idle beyond this are closed at once. Each costs three descriptors (the
+    // socket and libcurl's wake-up pair of the handle holding it): 64 keep 192, so that with
+    // hundreds of requests in flight the process stays well within the common limit of 1,024.
+    std::size_t max_idle_connections = 64;
 };
 
 TransferSettings transfer_settings();
