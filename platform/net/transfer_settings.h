@@ -25,8 +25,9 @@ struct TransferSettings {
     // idle program should not hold its descriptors, nor the server's, much longer than that.
     std::chrono::milliseconds idle_connection_limit{15'000};
     // Connections kept idle beyond this are closed at once. Each costs three descriptors (the
-    // socket and libcurl's wake-up pair of the handle holding it): 64 keep 192, so that with
-    // hundreds of requests in flight the process stays well within the common limit of 1,024.
+    // socket and libcurl's wake-up pair of the handle holding it), as does every request in
+    // flight: 64 idle ones hold at most 192, leaving the rest of the common limit of 1,024 to
+    // the requests of a download's hundreds of workers.
     std::size_t max_idle_connections = 64;
 };
 
