@@ -39,14 +39,6 @@ class Runtime {
     bool ok() const { return ok_ && share_ != nullptr; }
     CURLSH* share() const { return ok() ? share_ : nullptr; }
 
-    EasyHandle take(const std::string& origin, bool cookie_engine) {
-        if (EasyHandle found = pool_.take(origin, cookie_engine)) {
-            curl_easy_reset(found.get());
-            return found;
-        }
-        return EasyHandle(curl_easy_init());
-    }
-
   private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<Runtime*>(self)->share_locks_[index(data)].lock();
@@ -84,7 +76,7 @@ CURLSH* shared_store() {
 
 EasyHandle take_handle(const std::string& origin, bool cookie_engine) {
     if (!runtime().ok()) return nullptr;
-    return runtime().take(origin, cookie_engine);
+    return runtime().pool().take(origin, cookie_engine);
 }
 
 void give_back(EasyHandle handle, const std::string& origin, bool cookie_engine) {

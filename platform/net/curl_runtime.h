@@ -22,7 +22,9 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 CURLSH* shared_store();
 
 // A handle for one request, reset to libcurl's defaults. Handles that have carried the cookie
-// engine are never lent for a request without cookies. nullptr when none can be made.
+// engine are never lent for a request without cookies. While the most open handles the transfer
+// settings allow are all busy, waits for one to come back. nullptr when none can be made, or
+// when the calling worker is asked to stop while it waits.
 EasyHandle take_handle(const std::string& origin, bool cookie_engine);
 // Returns a handle after its request; kept for reuse unless the pool is full or reuse is off,
 // and closed once it has idled for the transfer settings' idle limit.

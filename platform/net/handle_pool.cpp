@@ -1,7 +1,10 @@
 #include "platform/net/handle_pool.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
+
+#include "platform/threads/workers.h"
 
 namespace platform::net::detail {
 
@@ -9,6 +12,8 @@ namespace {
 
 // The closer finishes what it is doing (closing a few handles) well within this.
 constexpr auto closer_stop_wait = std::chrono::seconds(2);
+// A worker waiting for a handle notices its stop request within this.
+constexpr auto stop_poll = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -17,52 +22,71 @@ HandlePool::~HandlePool() {
 }
 
 EasyHandle HandlePool::take(const std::string& origin, bool cookie_engine) {
+    const std::size_t most = std::max<std::size_t>(1, transfer_settings().max_open_handles);
+    std::vector<IdleHandle> to_close;
     EasyHandle found;
-    std::vector<IdleHandle> expired;
     {
-        std::lock_guard guard(lock_);
-        expired = take_expired(Clock::now());
-        // Most recently used first: the one that last talked to this origin, else any.
-        auto pick = idle_.end();
-        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
-            if (it->cookie_engine != cookie_engine) continue;
-            if (it->origin == origin) {
-                pick = std::prev(it.base());
+        std::unique_lock lock(lock_);
+        for (;;) {
+            to_close = take_expired(Clock::now());
+            found = take_idle_locked(origin, cookie_engine);
+            if (found) break;
+            if (lent_ + idle_.size() < most) break;
+            if (!idle_.empty()) {
+                // Room for a new handle is made by closing the one that idled longest.
+                to_close.push_back(std::move(idle_.front()));
+                idle_.erase(idle_.begin());
+                if (to_close.size() == 1) ++closing_;
                 break;
             }
-            if (pick == idle_.end()) pick = std::prev(it.base());
+            // Every handle is busy: wait for one to come back, or for this worker's stop.
+            if (platform::threads::stop_requested()) return nullptr;
+            if (!to_close.empty()) {
+                lock.unlock();
+                release(std::move(to_close));
+                lock.lock();
+            }
+            handle_returned_.wait_for(lock, stop_poll);
         }
-        if (pick != idle_.end()) {
-            found = std::move(pick->handle);
-            idle_.erase(pick);
-            if (idle_.empty() && closing_ == 0) pool_changed_.notify_all();
-        }
+        ++lent_;
     }
-    release(std::move(expired));
-    return found;
+    release(std::move(to_close));
+    if (found) {
+        curl_easy_reset(found.get());
+        return found;
+    }
+    EasyHandle made(curl_easy_init());
+    if (!made) {
+        std::lock_guard guard(lock_);
+        --lent_;
+        handle_returned_.notify_one();
+    }
+    return made;
 }
 
 void HandlePool::give_back(EasyHandle handle, const std::string& origin, bool cookie_engine) {
     if (!handle) return;
     const TransferSettings settings = transfer_settings();
-    if (!settings.reuse_connections) return;
     // Only a handle that kept its connection is worth keeping: one whose connection was
     // refused, reset or closed by the server would open a new connection when lent again,
     // while the connections a host allows one client lie idle in other handles.
     curl_socket_t kept = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_ACTIVESOCKET, &kept) != CURLE_OK ||
-        kept == CURL_SOCKET_BAD) {
-        return;
+    const bool keep = settings.reuse_connections &&
+                      curl_easy_getinfo(handle.get(), CURLINFO_ACTIVESOCKET, &kept) == CURLE_OK &&
+                      kept != CURL_SOCKET_BAD;
+    if (keep) {
+        // A reset keeps the list of cookie files (a leak, and the engine would stay on); a
+        // null file name drops it. The reset then clears the request's buffers and callbacks.
+        if (cookie_engine) curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, nullptr);
+        curl_easy_reset(handle.get());
     }
-    // A reset keeps the list of cookie files (a leak, and the engine would stay on); a
-    // null file name drops it. The reset then clears the request's buffers and callbacks.
-    if (cookie_engine) curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, nullptr);
-    curl_easy_reset(handle.get());
     {
         std::lock_guard guard(lock_);
+        --lent_;
+        handle_returned_.notify_one();
         // The limit applies to every idle handle: a changed setting takes effect at once.
         idle_limit_ = settings.idle_connection_limit;
-        if (idle_.size() < settings.max_idle_connections) {
+        if (keep && idle_.size() < settings.max_idle_connections) {
             idle_.push_back({std::move(handle), origin, cookie_engine, Clock::now()});
             if (!closer_running_) {
                 start_closer();
@@ -72,7 +96,25 @@ void HandlePool::give_back(EasyHandle handle, const std::string& origin, bool co
             return;
         }
     }
-    // A full pool: the handle closes here, after the pool lock is released.
+    // Not kept, or a full pool: the handle closes here, after the pool lock is released.
+}
+
+EasyHandle HandlePool::take_idle_locked(const std::string& origin, bool cookie_engine) {
+    // Most recently used first: the one that last talked to this origin, else any.
+    auto pick = idle_.end();
+    for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+        if (it->cookie_engine != cookie_engine) continue;
+        if (it->origin == origin) {
+            pick = std::prev(it.base());
+            break;
+        }
+        if (pick == idle_.end()) pick = std::prev(it.base());
+    }
+    if (pick == idle_.end()) return nullptr;
+    EasyHandle found = std::move(pick->handle);
+    idle_.erase(pick);
+    if (idle_.empty() && closing_ == 0) pool_changed_.notify_all();
+    return found;
 }
 
 void HandlePool::close_idle() {

@@ -29,6 +29,10 @@ struct TransferSettings {
     // flight: 64 idle ones hold at most 192, leaving the rest of the common limit of 1,024 to
     // the requests of a download's hundreds of workers.
     std::size_t max_idle_connections = 64;
+    // Handles open at once, busy and idle together; a request beyond waits for one to come
+    // back. At three descriptors each, 200 hold at most 600 of the common limit of 1,024,
+    // whatever a download's 301 workers do; few sites answer even 200 requests at once.
+    std::size_t max_open_handles = 200;
 };
 
 TransferSettings transfer_settings();

@@ -1,10 +1,11 @@
 // Kept-alive connections that idle are let go: a burst of requests leaves at most the pool's cap
 // of connections open, and those close at the idle limit, or at once when asked, handing back
-// every descriptor the burst took. The server runs in this process; its own sockets are not
-// counted.
+// every descriptor the burst took. However many requests want to run, no more handles than
+// allowed are open at once. The server runs in this process; its own sockets are not counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "platform/net/runtime.h"
 #include "platform/net/session.h"
 #include "platform/net/transfer_settings.h"
+#include "platform/threads/workers.h"
 #include "tests/support/open_descriptors.h"
 
 namespace {
@@ -147,6 +149,72 @@ TEST_F(IdleConnections, AQuietProgramLetsItsConnectionsGo) {
 
     gate_.expect(1);
     EXPECT_EQ(fetch(server_.port()), "page") << "a new connection after the old ones closed";
+}
+
+// Requests beyond the most open handles wait for a handle: the server sees them in rounds of
+// exactly that many (each round answered once it is full), and the client never holds more
+// descriptors than those handles take.
+TEST_F(IdleConnections, NoMoreHandlesOpenAtOnceThanAllowed) {
+    constexpr int most = 4;
+    TransferSettings settings;
+    settings.max_open_handles = most;
+    set_transfer_settings(settings);
+
+    std::mutex lock;  // guards inside, most_inside, arrived
+    std::condition_variable changed;
+    int inside = 0, most_inside = 0, arrived = 0;
+    server_.routes().Get("/round", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock guard(lock);
+        most_inside = std::max(most_inside, ++inside);
+        const int round_end = (arrived++ / most + 1) * most;
+        changed.notify_all();
+        changed.wait_for(guard, hang_guard, [&] { return arrived >= round_end; });
+        --inside;
+        res.set_content("page", "text/plain");
+    });
+    std::mutex count_lock;  // guards descriptors_at_most
+    int descriptors_at_most = 0;
+    std::vector<std::thread> threads;
+    std::vector<std::string> bodies(3 * most);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const Session session("Agent/1");
+            auto request =
+                session.open_request("127.0.0.1", server_.port(), "GET", "/round", plain_flags);
+            if (!request || !request->send("", "")) return;
+            bodies[i] = request->take_body();
+            // One count at a time: each count holds a descriptor of its own while it reads.
+            std::lock_guard counting(count_lock);
+            descriptors_at_most = std::max(descriptors_at_most, client_descriptors());
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::count(bodies.begin(), bodies.end(), "page"), 3 * most);
+    EXPECT_EQ(most_inside, most);
+    EXPECT_LE(descriptors_at_most - baseline_, 3 * most);
+}
+
+// A worker waiting for a handle while all are busy gives up at its stop request.
+TEST_F(IdleConnections, AWorkerWaitingForAHandleStopsWhenAsked) {
+    TransferSettings settings;
+    settings.max_open_handles = 1;
+    set_transfer_settings(settings);
+    const Session session("Agent/1");
+    auto busy = session.open_request("127.0.0.1", server_.port(), "GET", "/page", plain_flags);
+    ASSERT_TRUE(busy);
+
+    std::atomic<int> opened{-1};
+    const auto worker = platform::threads::start_worker_thread([&] {
+        opened =
+            session.open_request("127.0.0.1", server_.port(), "GET", "/page", plain_flags) ? 1 : 0;
+    });
+    ASSERT_NE(worker, 0);
+    EXPECT_TRUE(platform::threads::kill_thread(worker));  // returns once the worker has ended
+    EXPECT_EQ(opened.load(), 0);
+
+    busy.reset();  // its handle back: the next request gets it
+    gate_.expect(1);
+    EXPECT_EQ(fetch(server_.port()), "page");
 }
 
 }  // namespace
