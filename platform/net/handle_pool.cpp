@@ -40,12 +40,12 @@ EasyHandle HandlePool::take(const std::string& origin, bool cookie_engine) {
                 break;
             }
             // Every handle is busy: wait for one to come back, or for this worker's stop.
-            if (platform::threads::stop_requested()) return nullptr;
             if (!to_close.empty()) {
                 lock.unlock();
                 release(std::move(to_close));
                 lock.lock();
             }
+            if (platform::threads::stop_requested()) return nullptr;
             handle_returned_.wait_for(lock, stop_poll);
         }
         ++lent_;
