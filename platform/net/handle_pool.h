@@ -3,9 +3,10 @@
 //
 // A handle lent again reuses its connection (keep-alive). Idle handles are closed once they
 // have idled past the transfer settings' limit, by a closer thread that runs only while some
-// handle idles, and all at once when asked (a finished download, program end). Every idle
-// handle holds three descriptors (its connection and libcurl's wake-up pair), busy or idle, so
-// both the idle handles and all handles together are capped.
+// handle idles, and all at once when asked (a finished download, program end). Every handle,
+// busy or idle, holds three descriptors (its connection and libcurl's wake-up pair), so both
+// the idle handles and all handles together are capped: beyond that, a request waits for a
+// handle to come back.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -17,7 +17,6 @@
 #include "platform/gui/desktop.h"
 #include "platform/gui/label.h"
 #include "tests/search/search_fixture.h"
-#include "webaccess/http_request.h"
 
 namespace search_test {
 namespace {
