@@ -239,9 +239,12 @@ Catalogue::Catalogue(uint64_t seed) : seed_(seed) {
     books_.push_back(std::move(b));
   }
   std::sort(books_.begin(), books_.end(), [](const Book& x, const Book& y) { return x.id < y.id; });
-  for (size_t i = 0; i < books_.size(); ++i) {
-    for (size_t g = 0; g < genres().size(); ++g)
-      if (genres()[g].code == books_[i].genre) genre_books_[g].push_back(i);
+  for (const bool flawed : {false, true}) {
+    for (size_t i = 0; i < books_.size(); ++i) {
+      if (books_[i].flawed_on_purpose() != flawed) continue;
+      for (size_t g = 0; g < genres().size(); ++g)
+        if (genres()[g].code == books_[i].genre) genre_books_[g].push_back(i);
+    }
   }
 
   constexpr int per_genre = genre_pages * hits_per_page;

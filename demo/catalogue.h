@@ -53,6 +53,10 @@ struct Book {
   bool content_tag_spellings = false;
 
   Family family() const { return site == Site::bamboonovel ? Family::b : Family::a; }
+  // A book made to go wrong: no chapters, a cover that is no image, or a chapter without text.
+  bool flawed_on_purpose() const {
+    return chapters == 0 || cover == CoverKind::broken || missing_body_chapter != 0;
+  }
   bool utf8() const { return encoding != Encoding::gbk; }
   std::string host() const;
   std::string book_path() const;               // "/book/ID/", "/ID/" or "/b/ID/"
@@ -107,6 +111,8 @@ class Catalogue {
   // them in catalogue order; endpoint B puts first_on_b books first, then exact titles.
   std::vector<const Book*> search_hits(char endpoint, std::string_view keyword_gbk) const;
   // The 10 books of a genre result page (0-based page); empty outside 0..69 or for no genre.
+  // A genre lists its featured books first, those flawed on purpose after the sound ones, so
+  // that the first hits a newcomer sees download cleanly.
   std::vector<const Book*> genre_page(int code, int page) const;
 
  private:

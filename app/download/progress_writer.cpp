@@ -20,6 +20,7 @@
 #include "platform/gui/data_list.h"
 #include "platform/gui/window.h"
 #include "platform/text/codepage.h"
+#include "platform/net/runtime.h"
 #include "platform/threads/workers.h"
 
 namespace app {
@@ -149,6 +150,7 @@ void write_book_file() {
             download::show_book_failed(row, Text(download::gbk::status_write_failed));
         }
     }
+    platform::net::close_idle_connections();  // the book's workers are done with theirs
     // Asked to stop, the program is ending: no further book starts under the exit routines.
     if (download::advance_queue() && !platform::threads::stop_requested()) start_book_download();
 }

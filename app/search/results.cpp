@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "app/search/result_list.h"
 #include "app/search/search_jobs.h"
-#include "platform/gui/desktop.h"
 #include "platform/gui/image_group.h"
 #include "platform/text/html_entities.h"
 #include "platform/threads/workers.h"
@@ -96,7 +95,6 @@ void parse_results_page(const Text& page) {
     const JobToken job = job_of_this_thread();
     MainWindow* w = main_window();
     if (w == nullptr) return;
-    if (!run_on_gui_for_job(job, [&] { platform::gui::set_clipboard_text(page); })) return;
 
     webaccess::RegexObject regex;
     regex.execute(result_pattern, page);

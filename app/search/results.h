@@ -40,8 +40,9 @@ int result_count();
 // Stops the cover workers, then empties the cover images, the result list and the result arrays.
 // A superseded job's call changes nothing.
 void clear_results();
-// Puts the page on the clipboard, appends its hits, fills the result list and shows it when the
-// loading page is on show; page_state becomes category_results_shown. Runs on the genre worker.
+// Appends the page's hits, fills the result list and shows it when the loading page is on show;
+// page_state becomes category_results_shown. Runs on the genre worker. The user's clipboard is
+// never touched.
 void parse_results_page(const Text& page);
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // The download pipeline against sites on loopback with 50 ms latency per answer:
 // - wall time from the start of start_book_download to the written file (the real one-second
 //   progress timer decides when the writer starts, so 1,500 chapters cannot beat 2 s and
-//   3,000 chapters 4 s);
+//   3,000 chapters 4 s), and the descriptors the program holds before, at most during and
+//   after the book (kept-alive connections are closed when the book ends);
 // - peak memory of a 4,800-chapter book of 10 KB chapters against the size of its text;
 // - a 1,500-chapter book from a site that serves 50, 100 or 200 chapter answers a second and
 //   answers 429 with "Retry-After: 1" beyond that: the time to the written file (and to the last
@@ -52,6 +53,7 @@
 #include "platform/text/codepage.h"
 #include "platform/threads/workers.h"
 #include "tests/support/demo_proxy.h"
+#include "tests/support/open_descriptors.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_home.h"
 #include "webaccess/http_request.h"
@@ -70,17 +72,51 @@ using bench_download::too_many_requests;
 using webaccess::Text;
 constexpr int latency_ms = 50;
 
+// The most descriptors the client side holds (the demo's own sockets left out) while it runs,
+// sampled every few milliseconds.
+class DescriptorPeak {
+  public:
+    explicit DescriptorPeak(int server_port)
+        : port_(server_port), sampler_([this] {
+              while (!done_) {
+                  peak_ = std::max(peak_.load(), test_support::open_descriptors(port_));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~DescriptorPeak() { stop(); }
+    int stop() {
+        done_ = true;
+        if (sampler_.joinable()) sampler_.join();
+        return peak_;
+    }
+
+  private:
+    int port_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> peak_{0};
+    std::thread sampler_;
+};
+
 void BM_DownloadFeaturedBook(benchmark::State& state) {
     test_support::TempHome home;
     test_support::DemoProxy demo({.latency_ms = latency_ms});
     demo::DemoSites& sites = demo.sites();
     const demo::Book& book = *sites.catalogue().find(static_cast<int>(state.range(0)));
+    const int port = sites.port();
+    const int before = test_support::open_descriptors(port);
+    int peak = 0;
     for (auto _ : state) {
+        DescriptorPeak sampled(port);
         const DownloadRun run = download(book.book_url(), book.title_gbk);
+        peak = std::max(peak, sampled.stop());
         if (run.status != app::download::gbk::status_done) state.SkipWithError("not done");
         state.SetIterationTime(run.seconds);
     }
     state.counters["chapters"] = book.chapters;
+    state.counters["descriptors before"] = before;
+    state.counters["descriptors peak"] = peak;
+    // The book's connections are closed when it ends.
+    state.counters["descriptors after"] = test_support::open_descriptors(port);
     platform::net::close_idle_connections();
 }
 BENCHMARK(BM_DownloadFeaturedBook)

@@ -151,6 +151,8 @@ bool Request::send(std::string_view header_block, std::string_view body) {
     if (!settings.extra_ca_file.empty()) {
         curl_easy_setopt(h, CURLOPT_CAINFO, settings.extra_ca_file.c_str());
     }
+    // A handle keeps one connection, the one the pool counts it for.
+    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
     if (!settings.reuse_connections) {
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);

@@ -20,6 +20,19 @@ struct TransferSettings {
     std::string extra_ca_file;
     // Keep-alive connections are kept for later requests; off opens a fresh one every time.
     bool reuse_connections = true;
+    // A kept connection that idles this long is closed. Busy clients come back within a second
+    // or so, while servers drop idle connections after anything from 5 s to a few minutes: an
+    // idle program should not hold its descriptors, nor the server's, much longer than that.
+    std::chrono::milliseconds idle_connection_limit{15'000};
+    // Connections kept idle beyond this are closed at once. Each costs three descriptors (the
+    // socket and libcurl's wake-up pair of the handle holding it), as does every request in
+    // flight: 64 idle ones hold at most 192, leaving the rest of the common limit of 1,024 to
+    // the requests of a download's hundreds of workers.
+    std::size_t max_idle_connections = 64;
+    // Handles open at once, busy and idle together; a request beyond waits for one to come
+    // back. At three descriptors each, 200 hold at most 600 of the common limit of 1,024,
+    // whatever a download's 301 workers do; few sites answer even 200 requests at once.
+    std::size_t max_open_handles = 200;
 };
 
 TransferSettings transfer_settings();

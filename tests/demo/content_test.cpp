@@ -54,6 +54,40 @@ TEST(Content, CatalogueShape) {
   EXPECT_TRUE(cat.genre_page(5, 0).empty());
 }
 
+// A genre's first page opens with sound books: the featured books flawed on purpose (no
+// chapters, a broken cover, a chapter without text) follow the sound featured books, and are
+// still listed there to be tried.
+TEST(Content, GenrePagesOpenWithSoundBooks) {
+  const demo::Catalogue cat(1);
+  // Generated books are numbered from 100000 on.
+  const auto featured_book = [](const demo::Book* b) { return b->id < 100000; };
+  int flawed_listed = 0;
+  for (const demo::Genre& g : demo::genres()) {
+    SCOPED_TRACE(g.code);
+    const auto page = cat.genre_page(g.code, 0);
+    ASSERT_FALSE(page.empty());
+    EXPECT_FALSE(page.front()->flawed_on_purpose());
+    bool flawed_seen = false;
+    for (const demo::Book* b : page) {
+      if (!featured_book(b)) continue;
+      if (b->flawed_on_purpose()) {
+        flawed_seen = true;
+        ++flawed_listed;
+      } else {
+        EXPECT_FALSE(flawed_seen) << "sound book " << b->id << " after a flawed one";
+      }
+    }
+  }
+  int flawed_featured = 0;
+  for (const demo::Book& b : cat.books())
+    flawed_featured += featured_book(&b) && b.flawed_on_purpose();
+  EXPECT_EQ(flawed_listed, flawed_featured);
+  for (int id : {featured::a_0, featured::lantern_0, featured::b_0, featured::broken_cover,
+                 featured::missing_body_a, featured::missing_body_b})
+    EXPECT_TRUE(cat.find(id)->flawed_on_purpose()) << id;
+  EXPECT_FALSE(cat.find(featured::a_30)->flawed_on_purpose());
+}
+
 TEST(Content, SameSeedSameContentOtherSeedOtherContent) {
   const demo::Catalogue one(1), again(1), other(2);
   const demo::Book& b1 = *one.find(featured::a_30);

@@ -30,6 +30,7 @@
 #include "platform/files/paths.h"
 #include "platform/gui/marshal.h"
 #include "platform/gui/program_end.h"
+#include "platform/net/runtime.h"
 #include "platform/text/codepage.h"
 #include "platform/threads/workers.h"
 #include "tests/download/pipeline_fixture.h"
@@ -71,6 +72,8 @@ TEST_P(BookDownload, WritesTheExpectedBytesWithStatusesInOrder) {
     EXPECT_EQ(main_window()->bookshelf->partValue(1, 4), 100);
     EXPECT_EQ(entries(home().desktop()), 1);
     EXPECT_EQ(chapters_downloaded, 0);
+    EXPECT_TRUE(platform::net::wait_until_idle_connections_closed(std::chrono::milliseconds(0)))
+        << "the book's connections stay open after it ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program under Xvfb with real input events, as a person would, against the
 # demo sites: a keyword search and download, then a genre listing paged forward three times and
-# back once and a download from there, then a third download cut short by the display going
-# away. Each book file is compared byte for byte with what the demo served.
+# back once (what the user copied before stays on the clipboard) and a download from there, then
+# a third download cut short by the display going away. Each book file is compared byte for byte with what the demo served.
 #
 #   drive_program.sh BUILD_DIR OUTPUT_DIR
 #   DEMO_SITES_FLAGS="--chapter-rate-limit 20 --stray-utf8" drive_program.sh ...   (by hand)
@@ -182,6 +182,18 @@ shot 08-bookshelf-done
 "$expected_tool" --genre 1 3 "$work/book2.txt" >"$work/book2.info"
 title2=$(sed -n 1p "$work/book2.info")
 
+# Something the user copied elsewhere, held by xclip until another program takes the clipboard.
+copied="剪贴板里的书名"
+printf '%s' "$copied" | xclip -selection clipboard -quiet -i >/dev/null 2>&1 &
+pids+=($!)
+on_clipboard=""
+for _ in $(seq 1 50); do
+  on_clipboard=$(xclip -o -selection clipboard 2>/dev/null || true)
+  [ "$on_clipboard" = "$copied" ] && break
+  sleep 0.1
+done
+[ "$on_clipboard" = "$copied" ] || fail "could not put a text on the clipboard"
+
 move $(side 133)                                      # hover "分类"
 shot 09-genres
 click $((tab_x + 112 + 44)) $((tab_y + 48 + 24))      # "玄幻魔法"
@@ -197,6 +209,9 @@ click $((tab_x + 509 + 24)) $((tab_y + 1 + 13))       # "上一页"
 sleep 3
 shot 11-genre-page-3
 alive
+pasted=$(xclip -o -selection clipboard 2>/dev/null || true)
+[ "$pasted" = "$copied" ] || fail "browsing the genres replaced the clipboard (it holds ${#pasted} characters)"
+echo "the clipboard still holds what was copied before browsing the genres"
 
 open_first_result                                     # the first result of page 3
 shot 12-details-window

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,6 @@
 #include "platform/gui/desktop.h"
 #include "platform/gui/label.h"
 #include "tests/search/search_fixture.h"
-#include "webaccess/http_request.h"
 
 namespace search_test {
 namespace {
@@ -78,13 +78,33 @@ TEST_F(CategoryBrowseTest, EachGenreAsksForItsFirstPageWithItsOwnFilter) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(CategoryBrowseTest, TheClipboardHoldsTheGenrePage) {
-    app::handle_category_history_click();
-    ASSERT_TRUE(wait_for_listing());
-    const app::Text served =
-        webaccess::http_request_text("http://" + genre_page_address(0, app::genre_history));
-    ASSERT_FALSE(served.empty());
-    EXPECT_EQ(platform::gui::clipboard_text(), served);
+// What the user copied stays on the clipboard whatever a genre listing brings: a first page, a
+// turned page, or nothing at all from an unreachable service.
+TEST_F(CategoryBrowseTest, BrowsingLeavesTheClipboardAlone) {
+    const app::Text copied = gbk(u8"用户复制的书名");
+    platform::gui::set_clipboard_text(copied);
+    ASSERT_EQ(platform::gui::clipboard_text(), copied);
+    struct Case {
+        const char* name;
+        std::function<void()> browse;
+    };
+    const Case cases[] = {
+        {"first page", app::handle_category_history_click},
+        {"next page", app::handle_next_page_press},
+        {"previous page", app::handle_previous_page_press},
+        {"unreachable service",
+         [this] {
+             sites().script(genre_page_address(0, app::genre_scifi), Script::empty());
+             app::handle_category_scifi_click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.browse();
+        ASSERT_TRUE(all_workers_ended());
+        EXPECT_EQ(state(), PageState::category_results_shown);
+        EXPECT_EQ(platform::gui::clipboard_text(), copied);
+    }
 }
 
 // 下一页 and 上一页 move the label by one within 1..70 and ask for that page (again).
@@ -162,7 +182,6 @@ TEST_F(CategoryBrowseTest, AnUnreachableServiceGivesAnEmptyResultsPageAfterThree
     EXPECT_EQ(w().results->count(), 0);
     EXPECT_EQ(w().page_number->text(), "1");
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(platform::gui::clipboard_text(), "");
 }
 
 TEST_F(CategoryBrowseTest, APageThatArrivesWhileAnotherPageIsShownLeavesThatPageOnShow) {

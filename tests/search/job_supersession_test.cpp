@@ -13,7 +13,6 @@
 #include "app/search/search_jobs.h"
 #include "app/settings/site_settings.h"
 #include "demo/catalogue.h"
-#include "platform/gui/desktop.h"
 #include "platform/threads/workers.h"
 #include "tests/search/search_fixture.h"
 
@@ -83,8 +82,6 @@ TEST_F(JobSupersessionTest, AGenreClickSupersedesAnEarlierListing) {
     ASSERT_TRUE(all_workers_ended());
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(app::category_filter_suffix.get(), app::category_filter_for(app::genre_scifi));
-    const app::Text page_text = platform::gui::clipboard_text();
-    EXPECT_NE(page_text.find(genre_titles(app::genre_scifi, 0).front()), std::string::npos);
 }
 
 TEST_F(JobSupersessionTest, AKeywordSearchSupersedesAGenreListing) {
