@@ -374,19 +374,21 @@ TEST_F(PipelineTest, ChapterAlwaysRefusedAloneIsCountedMissing) {
     }
 }
 
-// Connections dropped now and then among the site's answers (every tenth chapter request once
-// the book runs): retried without narrowing or slowing the book, which arrives whole.
+// Connections dropped among the site's answers, a few pages' first two requests each: retried
+// without narrowing or slowing the book, which arrives whole.
 TEST_F(PipelineTest, ScatteredDropsLeaveTheBookWholeAndUnslowed) {
     const demo::Book& book = demo().book(featured::b_50);
-    const std::string book_page = without_scheme(book.book_url());
-    std::atomic<int> requests{0};
+    const std::map<std::string, int> chapter_of = chapters_by_address(book);
+    RequestCounter counter;
     std::atomic<int> dropped{0};
     demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
-        const int k = address(request) == book_page ? 0 : ++requests;
-        if (k > 20 && k % 10 == 0) {
-            ++dropped;
-            answer.action = demo::HttpResponse::Action::drop;
+        const auto it = chapter_of.find(address(request));
+        if (it == chapter_of.end() || it->second % 8 != 0 || counter.next(it->first) > 2) {
+            return answer;
         }
+        ++dropped;
+        answer.action = demo::HttpResponse::Action::drop;
+        answer.delay_ms = 100;  // among the answers to the other chapters
         return answer;
     });
     queue_book(book);
