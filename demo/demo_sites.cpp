@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "app/settings/site_settings.h"
 #include "demo/covers.h"
@@ -71,6 +72,26 @@ std::optional<NotChapter> not_chapter_of(Fault fault) {
   }
 }
 
+Fault fault_of(NotChapter kind) {
+  switch (kind) {
+    case NotChapter::anti_bot: return Fault::anti_bot;
+    case NotChapter::rate_notice: return Fault::rate_notice;
+    case NotChapter::login_wall: return Fault::login_wall;
+    case NotChapter::to_home: return Fault::to_home;
+    case NotChapter::empty_text: return Fault::empty_text;
+    case NotChapter::notice_in_page: return Fault::notice_in_page;
+  }
+  return Fault::none;
+}
+
+HttpResponse short_page(int status, const char* text) {
+  HttpResponse r;
+  r.status = status;
+  r.content_type = "text/html";
+  r.body = std::string("<html><body>") + text + "</body></html>";
+  return r;
+}
+
 // The genre whose filter value this is: the value decoded twice must read
 // "genre=genre:" followed by the genre name.
 int genre_of_filter(const std::string& raw) {
@@ -114,6 +135,10 @@ std::shared_ptr<const Catalogue> shared_catalogue(uint64_t seed) {
 DemoSites::DemoSites(SiteConfig config)
     : config_(std::move(config)),
       catalogue_(shared_catalogue(config_.seed)),
+      outage_(std::chrono::milliseconds(config_.outage_after_ms),
+              std::chrono::milliseconds(config_.outage_ms)),
+      soft_limit_(config_.soft_limit_per_second),
+      refused_page_(strip_scheme(config_.refused_page)),
       server_([this](const HttpRequest& r) { return answer(r); }) {
   server_.set_connection_limit(config_.connection_limit, config_.over_limit);
 }
@@ -180,21 +205,51 @@ HttpResponse DemoSites::answer(const HttpRequest& request) {
                                Fault::to_home, Fault::empty_text};
     fault = kinds[(chapter / config_.not_chapter_every) % std::size(kinds)];
   }
+  const bool refused = fault == Fault::none && !refused_page_.empty() && key == refused_page_;
+  if (refused) {
+    res = short_page(503, "Service Unavailable");
+    res.extra_headers.push_back("Retry-After: " +
+                                std::to_string(config_.refused_page_retry_after));
+  }
+  // The site-wide behaviours, for an address no fault above has taken.
+  const bool open = fault == Fault::none && !refused;
+  if (open && is_chapter && config_.outage_ms > 0 && outage_.down())
+    fault = config_.outage_answer;
+  else if (open && is_chapter && config_.soft_limit_per_second > 0 && !soft_limit_.admit())
+    fault = fault_of(config_.soft_limit_page);
   res.delay_ms = config_.latency_ms;
-  if (fault == Fault::none && (is_chapter || !config_.faults_on_chapters_only)) {
+  if (fault == Fault::none && !refused && (is_chapter || !config_.faults_on_chapters_only)) {
     // One draw per request decides among the rates, deterministic for the seed and the order.
     const double x = static_cast<double>(hash_keys({config_.seed, number, 0xFA17}) >> 11) * 0x1.0p-53;
-    if (x < config_.drop_rate)
-      fault = Fault::drop;
-    else if (x < config_.drop_rate + config_.stall_rate)
-      fault = Fault::stall;
-    else if (x < config_.drop_rate + config_.stall_rate + config_.failure_rate)
-      fault = Fault::empty_body;
+    const std::pair<double, Fault> rates[] = {
+        {config_.drop_rate, Fault::drop},   {config_.stall_rate, Fault::stall},
+        {config_.failure_rate, Fault::empty_body}, {config_.reset_rate, Fault::reset},
+        {config_.cut_rate, Fault::cut_off}, {config_.busy_rate, Fault::busy},
+    };
+    double below = 0;
+    for (const auto& [rate, kind] : rates) {
+      below += rate;
+      if (x < below) {
+        fault = kind;
+        break;
+      }
+    }
   }
+
   switch (fault) {
     case Fault::none: break;
     case Fault::empty_body: res.body.clear(); break;
     case Fault::drop: res.action = HttpResponse::Action::drop; break;
+    case Fault::reset: res.action = HttpResponse::Action::reset; break;
+    case Fault::cut_off: res.action = HttpResponse::Action::cut; break;
+    case Fault::busy:
+    case Fault::bad_gateway: {
+      const int delay = res.delay_ms;
+      res = fault == Fault::busy ? short_page(503, "Service Unavailable")
+                                 : short_page(502, "502 Bad Gateway");
+      res.delay_ms = delay;
+      break;
+    }
     case Fault::stall:
       res.action = HttpResponse::Action::stall;
       res.stall_ms = config_.stall_ms;

@@ -24,6 +24,7 @@
 #include "demo/chapters.h"
 #include "demo/http_server.h"
 #include "demo/pages.h"
+#include "demo/rate_limit.h"
 
 namespace demo {
 
@@ -34,6 +35,10 @@ enum class Fault {
   stall,       // half the body, then silence (stall_ms, or until stop)
   not_found,   // 404 with a small page
   cut_short,   // 200 with only the first half of the body, as from an upstream that died
+  reset,       // connection reset (TCP RST) without an answer
+  cut_off,     // the head and half the body, then the connection closed
+  busy,        // 503 without Retry-After
+  bad_gateway, // 502 with a gateway's short page
   // A chapter address answered with a page that is no chapter (NotChapter); other addresses
   // answer as usual.
   anti_bot,
@@ -58,6 +63,25 @@ struct SiteConfig {
   int connection_limit = 0;     // open connections per client; 0 = no limit
   OverLimit over_limit = OverLimit::reset;  // what a connection beyond the limit gets
   UpdateSettings update{};      // the update page: version (default "1.3"), mode, text
+  // Further fractions drawn with the rates above (one draw per request decides among all).
+  double reset_rate = 0;        // fraction of connections reset without an answer
+  double cut_rate = 0;          // fraction of answers closed after half the body
+  double busy_rate = 0;         // fraction of answers that are 503 without Retry-After
+  // An outage: from outage_after_ms after the first chapter request, for outage_ms, every
+  // chapter request gets outage_answer (Fault::reset or Fault::bad_gateway); then all is
+  // served again. outage_ms 0: none.
+  int outage_after_ms = 0;
+  int outage_ms = 0;
+  Fault outage_answer = Fault::reset;
+  // One address (with or without "http://") that always answers 503 with
+  // "Retry-After: refused_page_retry_after"; empty: none.
+  std::string refused_page{};
+  int refused_page_retry_after = 60;
+  // A soft limit: beyond this many chapter answers in a one-second window, a 200 page that is
+  // no chapter (soft_limit_page: NotChapter::rate_notice or NotChapter::notice_in_page);
+  // 0: no limit.
+  int soft_limit_per_second = 0;
+  NotChapter soft_limit_page = NotChapter::rate_notice;
 };
 
 class DemoSites {
@@ -107,6 +131,9 @@ class DemoSites {
   SiteConfig config_;
   std::shared_ptr<const Catalogue> catalogue_;
   std::atomic<size_t> request_count_{0};
+  OutageWindow outage_;
+  FixedWindowLimit soft_limit_;
+  const std::string refused_page_;  // without "http://"
   struct AddressFault {
     Fault fault = Fault::none;
     int times_left = -1;  // -1: until lifted

@@ -232,6 +232,7 @@ void HttpServer::serve(Connection& conn) {
   std::string buffer;
   char chunk[16 * 1024];
   bool open = true;
+  bool reset = false;  // close with a TCP reset instead of a FIN
   while (open && !stopping_) {
     // Read one request head.
     size_t head_end;
@@ -281,16 +282,20 @@ void HttpServer::serve(Connection& conn) {
     }
     if (res.delay_ms > 0 && !wait_or_stop(res.delay_ms)) break;
     if (res.action == HttpResponse::Action::drop) break;
+    if (res.action == HttpResponse::Action::reset) {
+      reset = true;
+      break;
+    }
     std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
     if (!res.content_type.empty()) head += "Content-Type: " + res.content_type + "\r\n";
     for (const std::string& line : res.extra_headers) head += line + "\r\n";
     head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
     head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     const bool with_body = req.method != "HEAD";
-    if (res.action == HttpResponse::Action::stall) {
+    if (res.action == HttpResponse::Action::stall || res.action == HttpResponse::Action::cut) {
       send_all(fd, head.data(), head.size());
       if (with_body) send_all(fd, res.body.data(), res.body.size() / 2);
-      wait_or_stop(res.stall_ms);
+      if (res.action == HttpResponse::Action::stall) wait_or_stop(res.stall_ms);
       break;
     }
     if (with_body) head += res.body;
@@ -299,7 +304,13 @@ void HttpServer::serve(Connection& conn) {
   }
   {
     std::lock_guard<std::mutex> lock(connections_lock_);
-    ::shutdown(fd, SHUT_RDWR);
+    if (reset) {
+      // A zero linger makes the close send a reset instead of a FIN.
+      const linger abort_on_close{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    } else {
+      ::shutdown(fd, SHUT_RDWR);
+    }
     ::close(fd);
     conn.fd = -1;
     if (!conn.over_limit) {

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1: one thread per connection, keep-alive, origin-form and
 // absolute-form (proxy) request targets. Besides answering, a handler may tell it to drop the
-// connection without an answer or to stall in the middle of the body, which the reliability
-// tests need and which a general-purpose server library does not offer.
+// connection without an answer, to reset it, to stall in the middle of the body or to close it
+// there, which the reliability tests need and which a general-purpose server library does not
+// offer.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,9 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  enum class Action { answer, drop, stall };
+  // drop: closed without an answer; reset: closed with a TCP reset, no answer; stall: half the
+  // body, then silence; cut: half the body, then closed at once.
+  enum class Action { answer, drop, reset, stall, cut };
   Action action = Action::answer;
   int status = 200;
   std::string content_type;

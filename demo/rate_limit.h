@@ -65,3 +65,35 @@ class RefusalBurst {
 };
 
 }  // namespace demo
+
+namespace demo {
+
+// A site that goes down for a while some time after it was first asked, then comes back, as
+// a host does when its upstream restarts. The clock starts with the first question.
+// Thread-safe.
+class OutageWindow {
+ public:
+  OutageWindow(std::chrono::milliseconds after, std::chrono::milliseconds length)
+      : after_(after), length_(length) {}
+
+  // True while the outage lasts.
+  bool down() {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+    }
+    const auto since = now - start_;
+    return since >= after_ && since < after_ + length_;
+  }
+
+ private:
+  const std::chrono::milliseconds after_;
+  const std::chrono::milliseconds length_;
+  std::mutex lock_;  // guards started_, start_
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace demo

@@ -33,11 +33,15 @@ const char* usage =
     "  --drop-rate F       fraction of connections closed without an answer (default 0)\n"
     "  --stall-rate F      fraction of answers whose body stalls (default 0)\n"
     "  --stall-ms N        how long a stalled body hangs (default 0: until the server stops)\n"
+    "  --reset-rate F      fraction of connections reset (TCP RST) without an answer (default 0)\n"
+    "  --cut-rate F        fraction of answers closed after half the body (default 0)\n"
+    "  --busy-rate F       fraction of answers that are 503 without Retry-After (default 0)\n"
     "  --faults-on-chapters-only   apply the rates above to chapter pages only\n"
     "  --update-version V  version the update page announces (default 1.3)\n"
     "  --update-mode M     normal | single-field | three-fields | non-http | no-marker\n"
     "  --fault URL=KIND    always answer this address (with or without http://) with a fault:\n"
-    "                      empty | drop | stall | 404 | cut (the first half of the body);\n"
+    "                      empty | drop | stall | 404 | cut (the first half of the body) |\n"
+    "                      reset | cut-off (half the body, then closed) | 503 | 502;\n"
     "                      at a chapter's address also a page that is no chapter:\n"
     "                      anti-bot | rate-notice | login | home (302 to the home page) |\n"
     "                      empty-text (the text container without text) | notice (the\n"
@@ -55,6 +59,17 @@ const char* usage =
     "  --refuse-burst S    refuse every chapter page for S seconds from the first chapter\n"
     "                      request (429 with a short page), then answer all again\n"
     "  --refuse-burst-retry-after N   the Retry-After value of those refusals (default 1)\n"
+    "  --outage-after S    an outage starts S seconds after the first chapter request\n"
+    "                      (default 0)\n"
+    "  --outage S          for S seconds every chapter request gets the outage's answer, then\n"
+    "                      all is served again (default 0: no outage)\n"
+    "  --outage-answer A   reset (default: the connection reset without an answer) or 502\n"
+    "                      (a gateway's 502 page)\n"
+    "  --refuse-page URL=N   always answer this address 503 with \"Retry-After: N\"\n"
+    "  --soft-limit N      beyond N chapter answers a second, answer 200 with a page that is\n"
+    "                      no chapter\n"
+    "  --soft-limit-page K   that page: rate-notice (default) or notice (the chapter page,\n"
+    "                      its text the \"too many visits\" notice)\n"
     "  --connection-limit N   at most N open connections per client address\n"
     "  --over-connection-limit M   what a connection beyond the limit gets: reset (default:\n"
     "                      closed at once with a TCP reset) or 503 (answered 503, then closed)\n"
@@ -141,6 +156,48 @@ int main(int argc, char** argv) {
     } else if (arg == "--stall-ms") {
       value(v);
       config.stall_ms = static_cast<int>(v);
+    } else if (arg == "--reset-rate") {
+      value(config.reset_rate);
+    } else if (arg == "--cut-rate") {
+      value(config.cut_rate);
+    } else if (arg == "--busy-rate") {
+      value(config.busy_rate);
+    } else if (arg == "--outage-after") {
+      value(v);
+      config.outage_after_ms = static_cast<int>(v * 1000);
+    } else if (arg == "--outage") {
+      value(v);
+      config.outage_ms = static_cast<int>(v * 1000);
+    } else if (arg == "--outage-answer" && i + 1 < argc) {
+      const std::string a = argv[++i];
+      if (a == "reset") config.outage_answer = demo::Fault::reset;
+      else if (a == "502") config.outage_answer = demo::Fault::bad_gateway;
+      else {
+        std::fprintf(stderr, "demo_sites_server: --outage-answer wants reset or 502\n");
+        return 2;
+      }
+    } else if (arg == "--refuse-page" && i + 1 < argc) {
+      const std::string spec = argv[++i];
+      const size_t eq = spec.rfind('=');
+      double retry_after = 0;
+      if (eq == std::string::npos || eq == 0 ||
+          !parse_number(spec.c_str() + eq + 1, retry_after)) {
+        std::fprintf(stderr, "demo_sites_server: --refuse-page wants URL=SECONDS\n");
+        return 2;
+      }
+      config.refused_page = spec.substr(0, eq);
+      config.refused_page_retry_after = static_cast<int>(retry_after);
+    } else if (arg == "--soft-limit") {
+      value(v);
+      config.soft_limit_per_second = static_cast<int>(v);
+    } else if (arg == "--soft-limit-page" && i + 1 < argc) {
+      const std::string k = argv[++i];
+      if (k == "rate-notice") config.soft_limit_page = demo::NotChapter::rate_notice;
+      else if (k == "notice") config.soft_limit_page = demo::NotChapter::notice_in_page;
+      else {
+        std::fprintf(stderr, "demo_sites_server: --soft-limit-page wants rate-notice or notice\n");
+        return 2;
+      }
     } else if (arg == "--faults-on-chapters-only") {
       config.faults_on_chapters_only = true;
     } else if (arg == "--update-version" && i + 1 < argc) {
@@ -166,6 +223,10 @@ int main(int argc, char** argv) {
           {"stall", demo::Fault::stall},
           {"404", demo::Fault::not_found},
           {"cut", demo::Fault::cut_short},
+          {"reset", demo::Fault::reset},
+          {"cut-off", demo::Fault::cut_off},
+          {"503", demo::Fault::busy},
+          {"502", demo::Fault::bad_gateway},
           {"anti-bot", demo::Fault::anti_bot},
           {"rate-notice", demo::Fault::rate_notice},
           {"login", demo::Fault::login_wall},
@@ -176,8 +237,8 @@ int main(int argc, char** argv) {
       const auto found = kinds.find(kind);
       if (found == kinds.end()) {
         std::fprintf(stderr,
-                     "demo_sites_server: --fault wants URL=empty|drop|stall|404|cut|anti-bot|"
-                     "rate-notice|login|home|empty-text|notice\n");
+                     "demo_sites_server: --fault wants URL=empty|drop|stall|404|cut|reset|cut-off|"
+                     "503|502|anti-bot|rate-notice|login|home|empty-text|notice\n");
         return 2;
       }
       const demo::Fault fault = found->second;

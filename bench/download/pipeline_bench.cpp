@@ -41,6 +41,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/main_window_setup.h"
+#include "bench/download/download_run.h"
 #include "bench/support/resident_memory.h"
 #include "demo/demo_sites.h"
 #include "demo/http_server.h"
@@ -58,65 +59,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench_download::book_near;
+using bench_download::download;
+using bench_download::DownloadRun;
+using bench_download::is_chapter_request;
+using bench_download::missing_in;
+using bench_download::read_file;
+using bench_download::route_requests_to;
+using bench_download::too_many_requests;
 using webaccess::Text;
 constexpr int latency_ms = 50;
-
-// The program's requests go to a site of the benchmark's own on this loopback port.
-void route_requests_to(test_support::ScopedEnv& env, uint16_t port) {
-    env.set("http_proxy", "http://127.0.0.1:" + std::to_string(port));
-    env.unset("no_proxy");
-}
-
-bool is_final(const Text& status) {
-    using namespace app::download::gbk;
-    return status.rfind(status_done, 0) == 0 || status == status_failed ||
-           status == status_write_failed;
-}
-
-// One download: a fresh main window, the book queued at row 1, start_book_download on a worker
-// and the event loop running (the real timer ticks) until the row's final status.
-struct DownloadRun {
-    double seconds = 0;
-    double chapters_seconds = 0;  // until every chapter was counted, before the timer's tick
-    Text status;
-};
-
-DownloadRun download(const Text& book_url, const Text& title_gbk) {
-    app::init_globals();
-    app::MainWindow& w = app::build_main_window_for_tests();
-    app::build_sidebar_and_buffers();
-    app::shelf_cover_images->create(55, 74);
-    w.bookshelf->addItem();
-    w.bookshelf->setPartText(1, 2, Text(app::download::gbk::title_label) + title_gbk);
-    w.download_queue->add(book_url);
-
-    std::atomic<bool> finished{false};
-    Text final_status;
-    app::download::set_status_observer([&](int row, const Text& status) {
-        if (row == 1 && is_final(status)) {
-            final_status = status;
-            finished = true;
-        }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    platform::threads::start_worker_thread(app::start_book_download_thread);
-    std::optional<std::chrono::steady_clock::time_point> counted;
-    while (!finished) {
-        platform::threads::wait_with_events(1);
-        const double total = app::chapters_total;
-        if (!counted && total > 0 && app::chapters_downloaded >= total) {
-            counted = std::chrono::steady_clock::now();
-        }
-    }
-    const auto end = std::chrono::steady_clock::now();
-    while (platform::threads::running_worker_count() > 0) platform::threads::wait_with_events(5);
-    app::download::set_status_observer({});
-    // The window stays (destroying the main window ends the program); the next run builds its
-    // own.
-    app::free_globals();
-    return {std::chrono::duration<double>(end - start).count(),
-            std::chrono::duration<double>(counted.value_or(end) - start).count(), final_status};
-}
 
 void BM_DownloadFeaturedBook(benchmark::State& state) {
     test_support::TempHome home;
@@ -140,17 +92,6 @@ BENCHMARK(BM_DownloadFeaturedBook)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The number in a "下载完成，缺失N章" status; 0 for a whole book.
-int missing_in(const Text& status) {
-    const std::size_t digit = status.find_first_of("0123456789");
-    return digit == Text::npos ? 0 : std::atoi(status.c_str() + digit);
-}
-
 // The fastest and slowest of a benchmark's runs.
 struct Spread {
     double fastest = 0;
@@ -160,17 +101,6 @@ struct Spread {
         slowest = std::max(slowest, seconds);
     }
 };
-
-bool is_chapter_request(const demo::HttpRequest& request, const demo::Book& book) {
-    return request.host + request.path != book.book_url().substr(7);
-}
-
-demo::HttpResponse too_many_requests(demo::HttpResponse answer, const std::string& retry_after) {
-    answer.status = 429;
-    answer.extra_headers = {"Retry-After: " + retry_after};
-    answer.body = "<html><body>Too Many Requests</body></html>";
-    return answer;
-}
 
 // The whole book downloaded from the demo sites as they are; false when it is not whole.
 bool unrefused_download(demo::DemoSites& sites, const demo::Book& book, const fs::path& file,
@@ -243,17 +173,6 @@ BENCHMARK(BM_RateLimitedBook1500)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-// The catalogue's book whose chapter count is nearest to `chapters`.
-const demo::Book& book_near(const demo::Catalogue& catalogue, int chapters) {
-    const demo::Book* nearest = &catalogue.books().front();
-    for (const demo::Book& book : catalogue.books()) {
-        if (std::abs(book.chapters - chapters) < std::abs(nearest->chapters - chapters)) {
-            nearest = &book;
-        }
-    }
-    return *nearest;
-}
 
 // args: chapters of the book, the Retry-After of the refusals.
 void BM_RefusalBurst(benchmark::State& state) {

@@ -302,6 +302,7 @@ TEST(ServerProgram, ServesUntilTerminated) {
   const auto catalogue = demo::shared_catalogue(3);
   const demo::Book& b = *catalogue->find(featured::a_11);
   const std::string fault = b.chapter_url(2) + "=empty";
+  const std::string refused = b.chapter_url(4) + "=7";
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   const pid_t pid = ::fork();
@@ -310,7 +311,7 @@ TEST(ServerProgram, ServesUntilTerminated) {
     ::dup2(out[1], 1);
     ::close(out[0]);
     ::execl(DEMO_SITES_SERVER, DEMO_SITES_SERVER, "--port", "0", "--seed", "3", "--fault",
-            fault.c_str(), nullptr);
+            fault.c_str(), "--refuse-page", refused.c_str(), nullptr);
     ::_exit(127);
   }
   ::close(out[1]);
@@ -325,6 +326,9 @@ TEST(ServerProgram, ServesUntilTerminated) {
   EXPECT_NE(program_text(fetch(b.book_url())).find(b.title_gbk), std::string::npos);
   EXPECT_TRUE(fetch(b.chapter_url(2)).body.empty());
   EXPECT_FALSE(fetch(b.chapter_url(3)).body.empty());
+  const Fetched refused_page = fetch(b.chapter_url(4));
+  EXPECT_EQ(refused_page.status, 503);
+  EXPECT_NE(refused_page.headers.find("Retry-After: 7\r\n"), std::string::npos);
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
