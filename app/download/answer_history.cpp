@@ -113,6 +113,10 @@ Trouble judge_refusal(AnswerHistory& history, std::size_t page, const RequestFac
     const bool run = refused_pages >= fewest_refusals_in_a_run &&
                      (refused * accepted_per_refusal_in_a_run >= accepted ||
                       history.refusals_in_a_row(fewest_refusals_in_a_run));
+    // A crowded front server's 503 just above the width crowding set before.
+    if (facts.busy_without_wait && facts.width_narrowed && facts.width_above_narrowest) {
+        return Trouble::crowding;
+    }
     if (!run) {
         // Refused while nothing else is answered and other pages are refused too: the site.
         return now - *last > answering_window && refused_pages > 1 ? Trouble::refusing

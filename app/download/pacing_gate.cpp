@@ -45,6 +45,11 @@ constexpr auto longest_probe_wait = std::chrono::seconds(4);
 // The width after connections failed: this share of the requests in flight, never less than the
 // narrowest; a width this wide is unlimited again.
 constexpr double narrowing_share = 0.5;
+// Failures just above a width that crowding set before probe a ceiling already known: the
+// width eases back only this far, so that it stays near the host's limit.
+constexpr double easing_share = 0.85;
+// Failures are still a good share of the answers: the host is crowded anew.
+constexpr int accepted_per_failure_when_crowded = 3;
 constexpr double narrowest_width = 2;
 constexpr double unlimited_width = 1024;
 // The book waits for the site once it has accepted nothing for this long.
@@ -182,12 +187,18 @@ RequestFacts PacingGate::facts() const {
     return facts;
 }
 
-// Narrows the width to about half the requests in flight when the request went out at the
-// present width: one narrowing per round.
-bool PacingGate::narrow(Ticket& ticket, int in_flight_then, bool may_narrow) {
+// Narrows the width to about half the requests in flight (less when only probing a ceiling that
+// crowding set before) when the request went out at the present width: one narrowing per round.
+bool PacingGate::narrow(Ticket& ticket, int in_flight_then, bool may_narrow,
+                        Clock::time_point now) {
     if (!may_narrow || ticket.narrowings < narrowings_ || width_ <= narrowest_width) return false;
-    width_ =
-        std::min(width_, std::max(narrowest_width, std::floor(in_flight_then * narrowing_share)));
+    const int troubled = history_.count(AnswerHistory::Outcome::failed, now) +
+                         history_.count(AnswerHistory::Outcome::refused, now);
+    const bool probing_known_ceiling =
+        width_ < unlimited_width && troubled * accepted_per_failure_when_crowded <
+                                        history_.count(AnswerHistory::Outcome::accepted, now);
+    const double share = probing_known_ceiling ? easing_share : narrowing_share;
+    width_ = std::min(width_, std::max(narrowest_width, std::floor(in_flight_then * share)));
     ++narrowings_;
     ticket.narrowed = true;
     return true;
@@ -219,7 +230,7 @@ Trouble PacingGate::refused(Ticket& ticket, Refusal refusal, Duration wait, std:
     if (trouble == Trouble::own) return trouble;
     site_trouble_at_ = now;
     if (trouble == Trouble::crowding) {
-        narrow(ticket, in_flight_then, may_narrow);
+        narrow(ticket, in_flight_then, may_narrow, now);
         return trouble;
     }
     slow_down(ticket, wait, now);
@@ -239,7 +250,7 @@ Trouble PacingGate::connection_failed(Ticket& ticket, std::size_t page, Clock::t
     if (trouble == Trouble::silent) {
         wait_for_silent_site(now);
     } else {
-        narrow(ticket, in_flight_then, may_narrow);
+        narrow(ticket, in_flight_then, may_narrow, now);
     }
     return trouble;
 }

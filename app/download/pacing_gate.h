@@ -105,7 +105,7 @@ class PacingGate {
     void know_better(int accepted, Clock::time_point now);
     void release(Ticket& ticket);
     void slow_down(Ticket& ticket, Duration wait, Clock::time_point now);
-    bool narrow(Ticket& ticket, int in_flight_then, bool may_narrow);
+    bool narrow(Ticket& ticket, int in_flight_then, bool may_narrow, Clock::time_point now);
     void wait_for_silent_site(Clock::time_point now);
     RequestFacts facts() const;
 
