@@ -116,9 +116,9 @@ std::optional<Text> fetch_with_retries(const Text& url,
                 slow_down_wait(answer.retry_after, slow_downs, limits);
             trouble = gate.refused(ticket, refusal, wait, page, now, !narrowed);
             if (trouble == Trouble::refusing && now + wait > give_up_at()) return std::nullopt;
-            // A page refused alone waits what the site asked of it; a page that is no chapter
-            // is an ordinary failed attempt.
-            if (refusal != PacingGate::Refusal::soft) own_wait = wait;
+            // A page refused alone waits what the site asked of it (its Retry-After); without
+            // one it is an ordinary failed attempt.
+            if (!answer.retry_after.empty()) own_wait = wait;
         } else if (answer.status == 0 || is_gateway_error(answer.status)) {
             trouble = gate.connection_failed(ticket, page, now, !narrowed);
         } else {

@@ -2,7 +2,7 @@
 // Fetching a page with retries. What an answer that is not the page means is judged against
 // the book's other answers (pacing_gate.h): a failure or refusal of the page alone while the
 // site serves the others is a failed attempt, up to three in all, with a pause that grows
-// between them (a refused page waits what the site asks, Retry-After capped). Trouble of the
+// between them (a page refused with a Retry-After waits that long, capped). Trouble of the
 // whole site spends no attempt: refusals in a run (429, 503, a page that is no chapter) slow the
 // book down, crowding narrows the requests in flight, an outage holds the book until the site
 // answers again; the page is tried again until the site has accepted nothing for a budget.
