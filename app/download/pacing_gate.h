@@ -69,7 +69,8 @@ class PacingGate {
     // The outcomes of a started request; each gives its place in the width back. `page` tells
     // one page's outcomes from another's.
     // The site refused the request: judged against the book's recent answers, and the gate
-    // reacts to the kind of trouble. `wait` is what the page waits when refused alone.
+    // reacts to the kind of trouble. Refusals in a run shut the gate for `wait` and slow the
+    // pace; a run of busy answers while others are answered narrows the width instead.
     Trouble refused(Ticket& ticket, Refusal refusal, Duration wait, std::size_t page,
                     Clock::time_point now, bool may_narrow);
     // No answer at all, or a gateway error: judged the same way. Crowding narrows the width when
