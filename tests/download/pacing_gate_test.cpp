@@ -286,6 +286,31 @@ TEST(PacingGate, FailuresThatComeWithTheNumberInFlightNarrowTheWidth) {
     EXPECT_GE(gate.width(), 60);
 }
 
+// Once crowding has set the width, a failure or a busy 503 just beyond it, few among many
+// answers, eases the width back a little rather than by half: the book stays near the host's
+// limit while it probes it.
+TEST(PacingGate, TroubleJustBeyondAWidthSetByCrowdingEasesItBackALittle) {
+    for (const bool busy : {false, true}) {
+        PacingGate gate(t0);
+        std::vector<Ticket> tickets;
+        for (int i = 0; i < 40; ++i) tickets.push_back(start_next(gate, t0).ticket);
+        for (int i = 0; i < 4; ++i) gate.accepted(tickets[i], t0 + 10ms);
+        for (int i = 4; i < 40; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
+        ASSERT_EQ(gate.width(), 16);  // half of the 33 in flight when crowding showed
+        accept_answers(gate, 100, t0 + 2s, 1s);
+        const int widened = *gate.width();
+        EXPECT_GT(widened, 16);
+        std::vector<Ticket> full;
+        for (int i = 0; i < widened; ++i) full.push_back(start_next(gate, t0 + 3s).ticket);
+        const Trouble trouble =
+            busy ? gate.refused(full[0], PacingGate::Refusal::busy, 1s, page_a, t0 + 3s, true)
+                 : gate.connection_failed(full[0], page_a, t0 + 3s, true);
+        EXPECT_EQ(trouble, Trouble::crowding) << busy;
+        EXPECT_EQ(gate.width(), static_cast<int>(widened * 0.85)) << busy;
+        EXPECT_EQ(gate.spacing(), Clock::duration::zero()) << busy;
+    }
+}
+
 // Faults scattered among successes (one request in ten, of ever other pages) narrow nothing and
 // slow nothing: each is the failed page's alone.
 TEST(PacingGate, ScatteredFailuresChangeNeitherWidthNorPace) {
