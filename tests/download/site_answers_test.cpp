@@ -374,6 +374,29 @@ TEST_F(PipelineTest, ChapterAlwaysRefusedAloneIsCountedMissing) {
     }
 }
 
+// A chapter whose address redirects to itself while the site serves every other: each fetch
+// ends at the transport's redirect limit, a failed attempt of that page alone, so the loop costs
+// three fetches and the chapter is counted missing.
+TEST_F(PipelineTest, ChapterInARedirectLoopSpendsItsAttemptsOnly) {
+    const demo::Book& book = demo().book(featured::a_50);
+    const std::string looping = without_scheme(book.chapter_url(5));
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        if (address(request) != looping) return answer;
+        answer.status = 302;
+        answer.body.clear();
+        answer.extra_headers = {"Location: " + book.chapter_url(5)};
+        return answer;
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(last_status(1), final_status_text(1));
+    EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {5}));
+    constexpr int fetches_per_redirect_limit = 11;  // the request and its ten redirects
+    EXPECT_GE(requests_for(looping), fetch_attempts);
+    EXPECT_LE(requests_for(looping), fetch_attempts * fetches_per_redirect_limit);
+}
+
 // Connections dropped among the site's answers, a few pages' first two requests each: retried
 // without narrowing or slowing the book, which arrives whole.
 TEST_F(PipelineTest, ScatteredDropsLeaveTheBookWholeAndUnslowed) {
