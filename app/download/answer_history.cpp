@@ -44,6 +44,7 @@ void AnswerHistory::record(Outcome outcome, std::size_t page, Clock::time_point 
     entries_.push_back({now, outcome, page});
     if (outcome == Outcome::accepted) {
         last_accepted_ = std::max(last_accepted_.value_or(now), now);
+        accepted_ = std::min(accepted_ + 1, 2);
         failed_since_accepted_.clear();
     } else if (outcome == Outcome::failed && failed_since_accepted_.size() < 2 &&
                std::find(failed_since_accepted_.begin(), failed_since_accepted_.end(), page) ==
@@ -85,8 +86,10 @@ bool AnswerHistory::refusals_in_a_row(int n) const {
 Trouble judge_failure(AnswerHistory& history, std::size_t page, const RequestFacts& facts,
                       Clock::time_point now) {
     const std::optional<Clock::time_point> last = history.last_accepted();
-    // Nothing accepted yet (the book's list is being read): a dead server fails the book.
-    if (!last) return Trouble::own;
+    // Nothing accepted yet (the book's list is being read): a dead server fails the book. Nor
+    // can a site that served the list and not one page since be waited for: its pages fail
+    // each on its own (every chapter over the size bound) and the book ends in seconds.
+    if (!last || !history.served_beyond_the_first()) return Trouble::own;
     if (now - *last > answering_window) {
         // One page failing alone at the end of a book is its own trouble, not an outage.
         return history.other_page_failed_since_accepted(page) ? Trouble::silent : Trouble::own;
@@ -107,6 +110,9 @@ Trouble judge_refusal(AnswerHistory& history, std::size_t page, const RequestFac
     // Nothing accepted yet (the book's list is being read): a site that asks to slow down is
     // waited for, a page that is not the list is a failed attempt.
     if (!last) return facts.no_chapter ? Trouble::own : Trouble::refusing;
+    // Pages that are no chapter on a site that has served no page since the list (a book behind
+    // a login wall, an anti-bot check on every page) are no "too fast": waiting would not help.
+    if (facts.no_chapter && !history.served_beyond_the_first()) return Trouble::own;
     const int refused = history.count(Outcome::refused, now);
     const int accepted = history.count(Outcome::accepted, now);
     const int refused_pages = history.other_pages(Outcome::refused, page, now) + 1;

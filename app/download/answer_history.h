@@ -36,6 +36,8 @@ class AnswerHistory {
     // Whether the last `n` outcomes were refusals, of more than one page.
     bool refusals_in_a_row(int n) const;
     std::optional<Clock::time_point> last_accepted() const { return last_accepted_; }
+    // Whether the site accepted more than one request (more than the book's list) so far.
+    bool served_beyond_the_first() const { return accepted_ > 1; }
 
   private:
     struct Entry {
@@ -47,6 +49,7 @@ class AnswerHistory {
 
     std::deque<Entry> entries_;  // the last second's, at most max_entries
     std::optional<Clock::time_point> last_accepted_;
+    int accepted_ = 0;  // counted up to 2
     // The first two pages that failed since then: all the question above needs.
     std::vector<std::size_t> failed_since_accepted_;
 };

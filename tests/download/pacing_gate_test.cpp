@@ -346,6 +346,16 @@ TEST(PacingGate, FailuresOfOnePageAloneAreItsOwn) {
         EXPECT_FALSE(gate.width());
     }
     {
+        // Every page of a site that served the list and nothing since fails on its own.
+        PacingGate gate(t0);
+        accept_answers(gate, 1, t0, 1ms);
+        for (int i = 0; i < 10; ++i) {
+            Started s = start_next(gate, t0 + 2s);
+            EXPECT_EQ(gate.connection_failed(s.ticket, static_cast<std::size_t>(i), s.at, true),
+                      Trouble::own);
+        }
+    }
+    {
         PacingGate gate(t0);
         accept_answers(gate, 10, t0, 100ms);
         for (int i = 0; i < 3; ++i) {
@@ -359,7 +369,8 @@ TEST(PacingGate, FailuresOfOnePageAloneAreItsOwn) {
         std::vector<Ticket> tickets;
         for (int i = 0; i < 8; ++i) tickets.push_back(start_next(gate, t0).ticket);
         gate.accepted(tickets[0], t0 + 10ms);
-        for (int i = 1; i < 8; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
+        gate.accepted(tickets[1], t0 + 10ms);
+        for (int i = 2; i < 8; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
         EXPECT_EQ(gate.width(), 2);
         Started s = start_next(gate, t0 + 300ms);
         EXPECT_EQ(gate.connection_failed(s.ticket, page_a, t0 + 310ms, true), Trouble::scattered);
@@ -431,6 +442,7 @@ TEST(PacingGate, RefusalsAreJudgedByTheAnswersAroundThem) {
         {"refusals of a site that answered nothing", 0, 1, Refusal::asked, Trouble::refusing, true,
          false},
         {"a notice instead of the list", 0, 1, Refusal::soft, Trouble::own, false, false},
+        {"notices on every page after the list", 1, 30, Refusal::soft, Trouble::own, false, false},
     };
     for (const Case& c : cases) {
         PacingGate gate(t0);
@@ -459,7 +471,8 @@ TEST(PacingGate, BusyRefusalsAtTheNarrowestWidthSlowThePace) {
     std::vector<Ticket> tickets;
     for (int i = 0; i < 8; ++i) tickets.push_back(start_next(gate, t0).ticket);
     gate.accepted(tickets[0], t0 + 10ms);
-    for (int i = 1; i < 8; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
+    gate.accepted(tickets[1], t0 + 10ms);
+    for (int i = 2; i < 8; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
     ASSERT_EQ(gate.width(), 2);
     Clock::time_point now = t0 + 30ms;
     Trouble last = Trouble::own;
