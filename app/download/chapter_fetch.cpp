@@ -27,6 +27,11 @@ bool is_slow_down(int status) {
     return status == 429 || status == 503;
 }
 
+// A gateway that could not reach the site: no answer from the site itself.
+bool is_gateway_error(int status) {
+    return status == 502 || status == 504;
+}
+
 // One request with the URL alone, its body no larger than max_body when that is given; the
 // status and Retry-After read from the answer's raw header block.
 PageAnswer fetch_within(const Text& url, std::optional<std::size_t> max_body) {
@@ -70,60 +75,78 @@ std::optional<Text> fetch_with_retries(const Text& url,
                                        const std::function<Text(const Text& page)>& extract,
                                        const PageFetcher& fetch, PacingGate& gate,
                                        const SlowDownLimits& limits) {
+    const std::size_t page = std::hash<Text>{}(url);
     int failures = 0;
     int slow_downs = 0;
-    int crowded = 0;
+    int unattempted = 0;  // failures taken for crowding or scattered faults
     bool narrowed = false;
-    std::optional<Clock::time_point> first_slow_down;
     // Past this the page is given up rather than waited for: the budget counted from the moment
-    // the site last accepted anything of the book, or, for a page the site refuses again and
-    // again while it serves others, from the page's own first refusal.
+    // the site last accepted anything of the book.
     const auto give_up_at = [&] {
-        Clock::time_point at = Clock::time_point::max();
-        if (first_slow_down && slow_downs >= refusals_of_a_page) {
-            at = *first_slow_down + limits.budget;
-        }
-        if (const auto since = gate.refusing_since()) at = std::min(at, *since + limits.budget);
-        return at;
+        const auto since = gate.refusing_since();
+        return since ? *since + limits.budget : Clock::time_point::max();
     };
     for (;;) {
         PacingGate::Ticket ticket;
         if (!wait_for_turn(gate, ticket, give_up_at)) return std::nullopt;
         const PageAnswer answer = fetch(url);
         const Clock::time_point now = Clock::now();
-        if (is_slow_down(answer.status)) {
+        // A request cut short by the stop request tells nothing about the site.
+        if (answer.status == 0 && threads::stop_requested()) {
+            gate.abandoned(ticket);
+            return std::nullopt;
+        }
+        Trouble trouble = Trouble::own;
+        PacingGate::Duration own_wait{};
+        if (is_slow_down(answer.status) || is_success(answer.status)) {
+            PacingGate::Refusal refusal = PacingGate::Refusal::soft;
+            if (is_slow_down(answer.status)) {
+                refusal = answer.status == 503 && answer.retry_after.empty()
+                              ? PacingGate::Refusal::busy
+                              : PacingGate::Refusal::asked;
+            } else {
+                Text result = extract(answer.page);
+                if (!result.empty()) {
+                    gate.accepted(ticket, now);
+                    return result;
+                }
+            }
             ++slow_downs;
-            if (!first_slow_down) first_slow_down = now;
             const PacingGate::Duration wait =
                 slow_down_wait(answer.retry_after, slow_downs, limits);
-            gate.slowed_down(ticket, wait, now);
-            if (now + wait > give_up_at()) return std::nullopt;
-            continue;
-        }
-        if (answer.status == 0) {
-            // A request cut short by the stop request tells nothing about the site.
-            if (threads::stop_requested()) {
-                gate.abandoned(ticket);
-                return std::nullopt;
-            }
-            // A page narrows the width once at most: one page that always fails must not
-            // narrow it down alone.
-            const PacingGate::Failure failure = gate.connection_failed(ticket, now, !narrowed);
-            if (failure != PacingGate::Failure::attempt && crowded < crowded_failures_of_a_page) {
-                ++crowded;
-                narrowed = narrowed || failure == PacingGate::Failure::narrowed;
-                threads::wait_with_events(retry_pause_ms);
-                continue;
-            }
+            trouble = gate.refused(ticket, refusal, wait, page, now, !narrowed);
+            if (trouble == Trouble::refusing && now + wait > give_up_at()) return std::nullopt;
+            // A page refused alone waits what the site asked of it (its Retry-After); without
+            // one it is an ordinary failed attempt.
+            if (!answer.retry_after.empty()) own_wait = wait;
+        } else if (answer.status == 0 || is_gateway_error(answer.status)) {
+            trouble = gate.connection_failed(ticket, page, now, !narrowed);
         } else {
-            gate.accepted(ticket, now);
-            if (is_success(answer.status)) {
-                Text result = extract(answer.page);
-                if (!result.empty()) return result;
-            }
+            gate.accepted(ticket, now);  // the site's own error page
+        }
+        narrowed = narrowed || ticket.narrowed;
+        switch (trouble) {
+            case Trouble::refusing:
+            case Trouble::silent:
+                continue;  // the gate holds the book back; no attempt spent
+            case Trouble::crowding:
+            case Trouble::scattered:
+                // A page that fails again and again among successes still ends.
+                if (++unattempted <= unattempted_failures_of_a_page) {
+                    threads::wait_with_events(retry_pause_ms);
+                    continue;
+                }
+                break;
+            case Trouble::own:
+                break;
         }
         if (++failures >= fetch_attempts) return std::nullopt;
-        threads::wait_with_events(failures * retry_pause_ms);
+        const PacingGate::Duration pause = std::max<PacingGate::Duration>(
+            own_wait, std::chrono::milliseconds(failures * retry_pause_ms));
+        threads::wait_with_events(
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()));
+        // The whole site refused or failed right after: not the page's own failure.
+        if (gate.site_trouble_since(now)) --failures;
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// Fetching a page with retries. A page that could not be fetched, that answered with a status
-// other than 2xx (after redirects), or that yields nothing is tried again, up to three attempts
-// in all, with a short pause that grows between attempts. A "slow down" answer (429, 503) is no
-// failed attempt: the book's pacing gate holds the book's requests back for the wait the site
-// asks for (Retry-After, capped) or for a growing, jittered back-off, and the page is tried again
-// until the site has refused everything for a budget. Nor is a connection that failed because
-// too many were open while the site answered others: the gate narrows the book's requests in
-// flight and the page is tried again.
+// Fetching a page with retries. What an answer that is not the page means is judged against
+// the book's other answers (pacing_gate.h): a failure or refusal of the page alone while the
+// site serves the others is a failed attempt, up to three in all, with a pause that grows
+// between them (a page refused with a Retry-After waits that long, capped). Trouble of the
+// whole site spends no attempt: refusals in a run (429, 503, a page that is no chapter) slow the
+// book down, crowding narrows the requests in flight, an outage holds the book until the site
+// answers again; the page is tried again until the site has accepted nothing for a budget.
+// Faults scattered among successes are retried after a pause, a few times without attempt.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,12 +34,9 @@ using PageFetcher = std::function<PageAnswer(const Text& url)>;
 
 inline constexpr int fetch_attempts = 3;
 inline constexpr int retry_pause_ms = 200;  // before attempt a + 1: a * 200 ms
-// Failed connections of one page that the gate may take for crowding rather than attempts, each
-// followed by one retry pause: a page that always fails still ends.
-inline constexpr int crowded_failures_of_a_page = 8;
-// A page refused this often gives up once the budget has passed since its first refusal, even
-// while the site serves other pages.
-inline constexpr int refusals_of_a_page = 10;
+// Failures of one page that may be taken for crowding or scattered faults rather than attempts,
+// each followed by one retry pause: a page that always fails still ends.
+inline constexpr int unattempted_failures_of_a_page = 8;
 
 // How long a page waits for a site that asks to slow down.
 struct SlowDownLimits {
@@ -47,8 +44,8 @@ struct SlowDownLimits {
     std::chrono::milliseconds shortest_wait{250};    // a Retry-After of 0 included
     std::chrono::milliseconds first_backoff{1'000};  // without Retry-After; doubles each time
     // A page gives up once its waits would run past this since the site last accepted any
-    // request of the book (a site that only refuses fails the book in minutes, not minutes per
-    // chapter), or past this since its own first refusal when refused refusals_of_a_page times.
+    // request of the book: a site that only refuses, or is down, fails the book in minutes, not
+    // minutes per chapter.
     std::chrono::milliseconds budget{300'000};
 };
 
@@ -64,8 +61,8 @@ PageAnswer fetch_page(const Text& url);
 // The same for a chapter page, which may be no larger than chapter_page_max_bytes.
 PageAnswer fetch_chapter_page(const Text& url);
 
-// The first non-empty `extract(page)` of a 2xx answer; nothing when every attempt failed, the
-// slow-down budget ran out or the calling worker was asked to stop.
+// The first non-empty `extract(page)` of a 2xx answer (an empty one is a soft refusal); nothing
+// when every attempt failed, the budget ran out or the calling worker was asked to stop.
 std::optional<Text> fetch_with_retries(const Text& url,
                                        const std::function<Text(const Text& page)>& extract,
                                        const PageFetcher& fetch, PacingGate& gate,

@@ -38,14 +38,21 @@ constexpr int fewest_answers_to_measure = 2;
 // refusal; a rate that drew a refusal is tried again only after this long without refusals.
 constexpr auto doubling_time = std::chrono::milliseconds(250);
 constexpr auto ceiling_kept = std::chrono::seconds(60);
-// A connection that fails within this long of an accepted answer failed while the site answers.
-constexpr auto answering_window = std::chrono::seconds(2);
+// While the site accepts nothing the gate opens for a probe after a quarter of the time it has
+// been silent, within these bounds: a site back after half a minute is found within seconds.
+constexpr auto shortest_probe_wait = std::chrono::milliseconds(250);
+constexpr auto longest_probe_wait = std::chrono::seconds(4);
 // The width after connections failed: this share of the requests in flight, never less than the
 // narrowest; a width this wide is unlimited again.
 constexpr double narrowing_share = 0.5;
+// Failures just above a width that crowding set before probe a ceiling already known: the
+// width eases back only this far, so that it stays near the host's limit.
+constexpr double easing_share = 0.85;
+// Failures are still a good share of the answers: the host is crowded anew.
+constexpr int accepted_per_failure_when_crowded = 3;
 constexpr double narrowest_width = 2;
 constexpr double unlimited_width = 1024;
-// The book waits for the site once it has refused everything for this long.
+// The book waits for the site once it has accepted nothing for this long.
 constexpr auto waiting_after = std::chrono::seconds(2);
 // A waiting worker looks up at least this often whether its turn moved or it should give up,
 // and at least this often whether the width has room.
@@ -115,10 +122,7 @@ void PacingGate::set_rate(double per_second, Clock::time_point now) {
 }
 
 int PacingGate::accepted_lately(Clock::time_point now) {
-    while (!accepted_at_.empty() && now - accepted_at_.front() >= rate_window) {
-        accepted_at_.pop_front();
-    }
-    return static_cast<int>(accepted_at_.size());
+    return history_.count(AnswerHistory::Outcome::accepted, now);
 }
 
 void PacingGate::release(Ticket& ticket) {
@@ -173,6 +177,121 @@ void PacingGate::slowed_down(Ticket& ticket, Duration wait, Clock::time_point no
     std::lock_guard lock(gate_lock_);
     release(ticket);
     if (!refusing_since_) refusing_since_ = now;
+    slow_down(ticket, wait, now);
+}
+
+RequestFacts PacingGate::facts() const {
+    RequestFacts facts;
+    facts.width_above_narrowest = width_ > narrowest_width;
+    facts.width_narrowed = width_ < unlimited_width;
+    return facts;
+}
+
+// Narrows the width to about half the requests in flight (less when only probing a ceiling that
+// crowding set before) when the request went out at the present width: one narrowing per round.
+bool PacingGate::narrow(Ticket& ticket, int in_flight_then, bool may_narrow,
+                        Clock::time_point now) {
+    if (!may_narrow || ticket.narrowings < narrowings_ || width_ <= narrowest_width) return false;
+    const int troubled = history_.count(AnswerHistory::Outcome::failed, now) +
+                         history_.count(AnswerHistory::Outcome::refused, now);
+    const bool probing_known_ceiling =
+        width_ < unlimited_width && troubled * accepted_per_failure_when_crowded <
+                                        history_.count(AnswerHistory::Outcome::accepted, now);
+    const double share = probing_known_ceiling ? easing_share : narrowing_share;
+    width_ = std::min(width_, std::max(narrowest_width, std::floor(in_flight_then * share)));
+    ++narrowings_;
+    ticket.narrowed = true;
+    return true;
+}
+
+// Shuts the gate for the next probe of a site that accepts nothing.
+void PacingGate::wait_for_silent_site(Clock::time_point now) {
+    const Duration silent = now - refusing_since_.value_or(now);
+    const Duration wait = std::clamp<Duration>(silent / 4, shortest_probe_wait, longest_probe_wait);
+    if (now + wait > open_at_) {
+        move_anchor(now);
+        open_at_ = now + wait;
+        anchor_time_ = open_at_;
+        shut_for_silence_ = true;
+    }
+}
+
+Trouble PacingGate::refused(Ticket& ticket, Refusal refusal, Duration wait, std::size_t page,
+                            Clock::time_point now, bool may_narrow) {
+    std::lock_guard lock(gate_lock_);
+    const int in_flight_then = in_flight_;
+    release(ticket);
+    if (!refusing_since_) refusing_since_ = now;
+    history_.record(AnswerHistory::Outcome::refused, page, now);
+    RequestFacts facts = this->facts();
+    facts.busy_without_wait = refusal == Refusal::busy;
+    facts.no_chapter = refusal == Refusal::soft;
+    const Trouble trouble = judge_refusal(history_, page, facts, now);
+    if (trouble == Trouble::own) return trouble;
+    site_trouble_at_ = now;
+    if (trouble == Trouble::crowding) {
+        narrow(ticket, in_flight_then, may_narrow, now);
+        return trouble;
+    }
+    slow_down(ticket, wait, now);
+    return trouble;
+}
+
+Trouble PacingGate::connection_failed(Ticket& ticket, std::size_t page, Clock::time_point now,
+                                      bool may_narrow) {
+    std::lock_guard lock(gate_lock_);
+    const int in_flight_then = in_flight_;
+    release(ticket);
+    if (!refusing_since_) refusing_since_ = now;
+    history_.record(AnswerHistory::Outcome::failed, page, now);
+    const Trouble trouble = judge_failure(history_, page, facts(), now);
+    if (trouble == Trouble::own || trouble == Trouble::scattered) return trouble;
+    site_trouble_at_ = now;
+    if (trouble == Trouble::silent) {
+        wait_for_silent_site(now);
+    } else {
+        narrow(ticket, in_flight_then, may_narrow, now);
+    }
+    return trouble;
+}
+
+void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
+    std::lock_guard lock(gate_lock_);
+    release(ticket);
+    const std::optional<Clock::time_point> silent_since =
+        shut_for_silence_ ? refusing_since_ : std::nullopt;
+    refusing_since_.reset();
+    history_.record(AnswerHistory::Outcome::accepted, 0, now);
+    if (silent_since) {
+        // Back after an outage: at full width at once, and the probe's wait is over.
+        shut_for_silence_ = false;
+        width_ = std::numeric_limits<double>::infinity();
+        if (open_at_ > now) {
+            open_at_ = now;
+            anchor_time_ = std::min(anchor_time_, now);
+        }
+    }
+    if (width_ < unlimited_width) {
+        width_ += 1.0 / width_;
+    } else {
+        width_ = std::numeric_limits<double>::infinity();
+    }
+    if (ticket.pace + 1 == pace_) know_better(accepted_lately(now), now);
+    // Only answers to requests sent at the present pace say that this pace is accepted.
+    if (spacing_ == Duration::zero() || ticket.pace != pace_) return;
+    if (ceiling_ && now - last_slowing_ >= ceiling_kept) ceiling_.reset();
+    const double rate = 1.0 / seconds_of(spacing_);
+    const double target =
+        ceiling_ ? pace_below(*ceiling_) : std::numeric_limits<double>::infinity();
+    if (rate >= target) return;
+    // One answer at rate r multiplies the rate by 2^(1 / (r * doubling_time)): it doubles every
+    // doubling_time, by at most twice per answer while answers are rare.
+    const double growth = std::min(2.0, std::exp2(1.0 / (rate * seconds_of(doubling_time))));
+    set_rate(std::min(rate * growth, target), now);
+}
+
+void PacingGate::slow_down(Ticket& ticket, Duration wait, Clock::time_point now) {
+    shut_for_silence_ = false;
     const int accepted = accepted_lately(now);
     const double rate = spacing_ > Duration::zero() ? 1.0 / seconds_of(spacing_) : 0;
     if (ticket.pace == pace_) {
@@ -200,49 +319,6 @@ void PacingGate::slowed_down(Ticket& ticket, Duration wait, Clock::time_point no
     }
 }
 
-void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
-    std::lock_guard lock(gate_lock_);
-    release(ticket);
-    refusing_since_.reset();
-    last_accepted_ = now;
-    accepted_at_.push_back(now);
-    accepted_lately(now);
-    if (width_ < unlimited_width) {
-        width_ += 1.0 / width_;
-    } else {
-        width_ = std::numeric_limits<double>::infinity();
-    }
-    if (ticket.pace + 1 == pace_) know_better(accepted_lately(now), now);
-    // Only answers to requests sent at the present pace say that this pace is accepted.
-    if (spacing_ == Duration::zero() || ticket.pace != pace_) return;
-    if (ceiling_ && now - last_slowing_ >= ceiling_kept) ceiling_.reset();
-    const double rate = 1.0 / seconds_of(spacing_);
-    const double target =
-        ceiling_ ? pace_below(*ceiling_) : std::numeric_limits<double>::infinity();
-    if (rate >= target) return;
-    // One answer at rate r multiplies the rate by 2^(1 / (r * doubling_time)): it doubles every
-    // doubling_time, by at most twice per answer while answers are rare.
-    const double growth = std::min(2.0, std::exp2(1.0 / (rate * seconds_of(doubling_time))));
-    set_rate(std::min(rate * growth, target), now);
-}
-
-PacingGate::Failure PacingGate::connection_failed(Ticket& ticket, Clock::time_point now,
-                                                  bool may_narrow) {
-    std::lock_guard lock(gate_lock_);
-    const int in_flight_then = in_flight_;
-    release(ticket);
-    // A site that answers nothing gets failed attempts: a dead server fails the book.
-    if (!last_accepted_ || now - *last_accepted_ > answering_window) return Failure::attempt;
-    // Sent at a width narrowed since: the narrowing answered this failure already.
-    if (ticket.narrowings < narrowings_) return Failure::crowding;
-    if (width_ <= narrowest_width) return Failure::attempt;
-    if (!may_narrow) return Failure::crowding;
-    width_ =
-        std::min(width_, std::max(narrowest_width, std::floor(in_flight_then * narrowing_share)));
-    ++narrowings_;
-    return Failure::narrowed;
-}
-
 void PacingGate::abandoned(Ticket& ticket) {
     std::lock_guard lock(gate_lock_);
     release(ticket);
@@ -251,6 +327,11 @@ void PacingGate::abandoned(Ticket& ticket) {
 std::optional<PacingGate::Clock::time_point> PacingGate::refusing_since() const {
     std::lock_guard lock(gate_lock_);
     return refusing_since_;
+}
+
+bool PacingGate::site_trouble_since(Clock::time_point since) const {
+    std::lock_guard lock(gate_lock_);
+    return site_trouble_at_ && *site_trouble_at_ >= since;
 }
 
 bool PacingGate::waiting_for_site(Clock::time_point now) const {

@@ -1,25 +1,36 @@
 #pragma once
-// The pace and the width at which the pages of one book are requested.
+// The pace and the width at which the pages of one book are requested, and what kind of trouble
+// each answer that was not accepted is (answer_history.h).
 //
-// Pace: unpaced until the site asks to slow down (429 or 503). Then the gate stays shut for the
-// wait the site asked for, and afterwards the book's requests start one after another, a little
-// slower than the rate the site accepted in the last second. Each waiting request holds a place
-// in one queue, and the time of every place follows the pace of the moment: when the pace
-// recovers, the requests already waiting go sooner too. Once the site answers again the pace
-// doubles every quarter second, up to just below the rate that last drew a refusal (with no such
-// rate, or after a while without refusals, until unpaced).
+// Pace: unpaced until the site asks to slow down in a run (429, 503 or pages that are no
+// chapter). Then the gate stays shut for the wait the site asked for, and afterwards the book's
+// requests start one after another, a little slower than the rate the site accepted in the last
+// second. Each waiting request holds a place in one queue, and the time of every place follows
+// the pace of the moment: when the pace recovers, the requests already waiting go sooner too.
+// Once the site answers again the pace doubles every quarter second, up to just below the rate
+// that last drew a refusal (with no such rate, or after a while without refusals, until
+// unpaced).
 //
-// Width: unlimited until connections fail (reset or refused, no answer) while the site answers
-// other requests: then about half the requests that were in flight may be in flight at once, and
-// every width's worth of answers widens it by one.
+// Width: unlimited until failures come with the number in flight (crowding): then about half the
+// requests that were in flight may be in flight at once, and every width's worth of answers
+// widens it by one.
+//
+// Outage: while the site accepts nothing at all the gate stays shut and opens now and then for a
+// probe, the longer the site has been silent the later; its first answer opens the gate at full
+// width.
+//
+// A refusal or failure of one page while the others pass, or a fault scattered among successes,
+// changes neither pace nor width.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
+
+#include "app/download/answer_history.h"
 
 namespace app::download {
 
@@ -34,13 +45,14 @@ class PacingGate {
         std::uint64_t pace = 0;        // slowings of the pace before the start
         std::uint64_t narrowings = 0;  // narrowings of the width before the start
         bool in_flight = false;        // holds a place in the width
+        bool narrowed = false;         // its failure narrowed the width
     };
 
-    // What a failed connection was.
-    enum class Failure {
-        attempt,   // a failed attempt of the page
-        crowding,  // too many requests in flight: no attempt
-        narrowed,  // the same, and the width was narrowed for it
+    // How a site refused a request.
+    enum class Refusal {
+        asked,  // 429, or 503 with a Retry-After
+        busy,   // 503 without Retry-After, as a crowded front server answers
+        soft,   // a 2xx page that is no chapter (a rate notice, an anti-bot check, ...)
     };
 
     explicit PacingGate(Clock::time_point now = Clock::now());
@@ -54,22 +66,31 @@ class PacingGate {
     // Waits until the width may have room, at most `longest`.
     void wait_for_room(Duration longest);
 
-    // The outcomes of a started request; each gives its place in the width back.
-    // The site asked to slow down: nothing starts before now + wait, and when the request went
-    // out at the present pace, the pace is slowed.
-    void slowed_down(Ticket& ticket, Duration wait, Clock::time_point now);
+    // The outcomes of a started request; each gives its place in the width back. `page` tells
+    // one page's outcomes from another's.
+    // The site refused the request: judged against the book's recent answers, and the gate
+    // reacts to the kind of trouble. Refusals in a run shut the gate for `wait` and slow the
+    // pace; a run of busy answers while others are answered narrows the width instead.
+    Trouble refused(Ticket& ticket, Refusal refusal, Duration wait, std::size_t page,
+                    Clock::time_point now, bool may_narrow);
+    // No answer at all, or a gateway error: judged the same way. Crowding narrows the width when
+    // `may_narrow` and the request went out at the present width.
+    Trouble connection_failed(Ticket& ticket, std::size_t page, Clock::time_point now,
+                              bool may_narrow);
     // Any other answer: the site accepted the request.
     void accepted(Ticket& ticket, Clock::time_point now);
-    // No answer at all. Crowding when the site answered others lately and the request went out
-    // at a width above the narrowest; the width is narrowed when `may_narrow` and the request
-    // went out at the present width.
-    Failure connection_failed(Ticket& ticket, Clock::time_point now, bool may_narrow);
+    // The site asked the book to slow down: nothing starts before now + wait, and when the
+    // request went out at the present pace, the pace is slowed.
+    void slowed_down(Ticket& ticket, Duration wait, Clock::time_point now);
     // The request ended without telling anything about the site (the worker was stopped).
     void abandoned(Ticket& ticket);
 
-    // Since when the site has answered nothing but "slow down"; nothing while it answers.
+    // Whether trouble of the whole site (refusals in a run, crowding, an outage) was met at or
+    // after `since`: a page refused or failed just before it did not fail on its own.
+    bool site_trouble_since(Clock::time_point since) const;
+    // Since when the site has accepted nothing; nothing while it answers.
     std::optional<Clock::time_point> refusing_since() const;
-    // Whether the book has been waiting a while for a site that only refuses.
+    // Whether the book has been waiting a while for a site that refuses or accepts nothing.
     bool waiting_for_site(Clock::time_point now) const;
     // Between two starts; zero while unpaced.
     Duration spacing() const;
@@ -84,6 +105,10 @@ class PacingGate {
     int accepted_lately(Clock::time_point now);
     void know_better(int accepted, Clock::time_point now);
     void release(Ticket& ticket);
+    void slow_down(Ticket& ticket, Duration wait, Clock::time_point now);
+    bool narrow(Ticket& ticket, int in_flight_then, bool may_narrow, Clock::time_point now);
+    void wait_for_silent_site(Clock::time_point now);
+    RequestFacts facts() const;
 
     mutable std::mutex gate_lock_;  // guards every member below
     std::condition_variable room_;  // the width has room again
@@ -97,9 +122,10 @@ class PacingGate {
     double rate_before_slowing_ = 0;  // requests a second before the last slowing; 0: unpaced
     std::optional<double> ceiling_;   // answers a second accepted when the site last refused
     Clock::time_point last_slowing_;
-    std::deque<Clock::time_point> accepted_at_;  // answers of the last second
-    std::optional<Clock::time_point> last_accepted_;
-    std::optional<Clock::time_point> refusing_since_;
+    AnswerHistory history_;
+    std::optional<Clock::time_point> refusing_since_;  // nothing accepted since
+    std::optional<Clock::time_point> site_trouble_at_;
+    bool shut_for_silence_ = false;  // the gate waits for a silent site, not for its asking
     double width_;
     int in_flight_ = 0;
     std::uint64_t narrowings_ = 0;

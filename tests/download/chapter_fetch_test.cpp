@@ -176,42 +176,65 @@ TEST(FetchWithRetries, QueuedPagesGiveUpWhenTheSiteRefusesForTheBudget) {
     EXPECT_EQ(site.calls, 0);
 }
 
-// The site serves other pages of the book between the refusals of one page: the page keeps its
-// turns past the budget, however long its own waits take, and arrives.
-TEST(FetchWithRetries, PageIsNotGivenUpWhileTheSiteServesOthers) {
-    SlowDownLimits limits = quick_limits();
-    limits.longest_wait = std::chrono::milliseconds(20);
-    limits.budget = std::chrono::milliseconds(120);
-    PacingGate gate;
-    int calls = 0;
-    const auto result = fetch_with_retries(
-        "u", [](const Text& page) { return clean_chapter_page(SiteFamily::site_family_a, page); },
-        [&](const Text&) {
-            // A hundred answers to other pages: the book goes on at about a hundred a second.
-            for (int other = 0; other < 100; ++other) {
-                PacingGate::Ticket answered;
-                gate.accepted(answered, PacingGate::Clock::now());
-            }
-            return ++calls < refusals_of_a_page ? PageAnswer("", 429) : PageAnswer(good_page, 200);
-        },
-        gate, limits);
-    EXPECT_EQ(result, Text("text"));
-    EXPECT_EQ(calls, refusals_of_a_page);
-}
-
-// Connections that fail while the site answers other pages: no attempts while the book narrows
-// its requests in flight, so the page arrives; one that always fails ends all the same, after
-// its crowded failures and three attempts, and narrows the width once only.
-TEST(FetchWithRetries, FailedConnectionsWhileTheSiteAnswersAreNoAttempts) {
+// A page refused while the site serves the others is refused on its own: it waits what the
+// site asks of it, spends its attempts, and holds no other page back.
+TEST(FetchWithRetries, PageRefusedWhileTheSiteServesOthersSpendsItsAttempts) {
     struct Case {
         const char* what;
-        int failures;  // before the page answers; -1: never
+        int refusals;  // before the page answers; -1: never
         std::optional<Text> result;
         int calls;
     };
     const Case cases[] = {
-        {"five failures, then the page", 5, Text("text"), 6},
-        {"always failing", -1, std::nullopt, crowded_failures_of_a_page + fetch_attempts},
+        {"always refused", -1, std::nullopt, fetch_attempts},
+        {"refused twice, then the page", 2, Text("text"), 3},
+    };
+    for (const Case& c : cases) {
+        PacingGate gate;
+        int calls = 0;
+        const auto result = fetch_with_retries(
+            "u",
+            [](const Text& page) { return clean_chapter_page(SiteFamily::site_family_a, page); },
+            [&](const Text&) {
+                // A hundred answers to other pages for each refusal of this one.
+                for (int other = 0; other < 100; ++other) {
+                    PacingGate::Ticket answered;
+                    gate.accepted(answered, PacingGate::Clock::now());
+                }
+                ++calls;
+                return c.refusals < 0 || calls <= c.refusals ? PageAnswer("", 503, "0")
+                                                             : PageAnswer(good_page, 200);
+            },
+            gate, quick_limits());
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(gate.spacing(), PacingGate::Duration::zero()) << c.what;
+        const auto now = PacingGate::Clock::now();
+        EXPECT_EQ(gate.start_of(gate.reserve(now)), now) << c.what;
+    }
+}
+
+// Failed connections of a page are judged by what happens to the other pages: failing alone
+// while they are answered, a page spends its attempts; among faults scattered over many pages it
+// is retried without attempt, a few times; failures of many requests in flight narrow the width
+// once and spend nothing.
+TEST(FetchWithRetries, FailedConnectionsAreJudgedByTheOtherPages) {
+    struct Case {
+        const char* what;
+        int accepted_per_call;  // answers to other pages for each request of this one
+        int others_failing;     // other pages failing with each request of this one
+        int failures;           // before the page answers; -1: never
+        std::optional<Text> result;
+        int calls;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {"failing alone", 30, 0, -1, std::nullopt, fetch_attempts, false},
+        {"failing alone twice, then the page", 30, 0, 2, Text("text"), 3, false},
+        {"scattered faults, five, then the page", 30, 2, 5, Text("text"), 6, false},
+        {"always failing among scattered faults", 30, 2, -1, std::nullopt,
+         unattempted_failures_of_a_page + fetch_attempts, false},
+        {"crowding, five, then the page", 3, 10, 5, Text("text"), 6, true},
     };
     for (const Case& c : cases) {
         PacingGate gate;
@@ -223,9 +246,11 @@ TEST(FetchWithRetries, FailedConnectionsWhileTheSiteAnswersAreNoAttempts) {
         }
         gate.accepted(others.back(), PacingGate::Clock::now());
         others.pop_back();
-        // The others end once the width is narrowed, so that the page finds room again.
-        std::thread others_end([&gate, &others] {
-            while (!gate.width()) std::this_thread::yield();
+        // The others end once the width is narrowed or the page is done, so that the page
+        // finds room again.
+        std::atomic<bool> done{false};
+        std::thread others_end([&gate, &others, &done] {
+            while (!gate.width() && !done) std::this_thread::yield();
             for (PacingGate::Ticket& other : others) gate.accepted(other, PacingGate::Clock::now());
         });
         int calls = 0;
@@ -233,21 +258,30 @@ TEST(FetchWithRetries, FailedConnectionsWhileTheSiteAnswersAreNoAttempts) {
             "u",
             [](const Text& page) { return clean_chapter_page(SiteFamily::site_family_a, page); },
             [&](const Text&) {
-                // The site keeps answering others.
-                PacingGate::Ticket other;
-                gate.accepted(other, PacingGate::Clock::now());
+                const auto now = PacingGate::Clock::now();
+                for (int i = 0; i < c.accepted_per_call; ++i) {
+                    PacingGate::Ticket other;
+                    gate.accepted(other, now);
+                }
+                for (int i = 0; i < c.others_failing; ++i) {
+                    PacingGate::Ticket other;
+                    gate.connection_failed(other, static_cast<std::size_t>(1000 + i), now, false);
+                }
                 ++calls;
                 return c.failures < 0 || calls <= c.failures ? PageAnswer("", 0)
                                                              : PageAnswer(good_page, 200);
             },
             gate, quick_limits());
+        done = true;
         others_end.join();
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(calls, c.calls) << c.what;
-        // Narrowed once, to half of the 41 in flight, and widened a little by the answers.
-        ASSERT_TRUE(gate.width()) << c.what;
-        EXPECT_GE(*gate.width(), 20) << c.what;
-        EXPECT_LE(*gate.width(), 25) << c.what;
+        EXPECT_EQ(gate.width().has_value(), c.narrowed) << c.what;
+        if (c.narrowed) {
+            // Narrowed once, to half of the 41 in flight, and widened a little by the answers.
+            EXPECT_GE(*gate.width(), 20) << c.what;
+            EXPECT_LE(*gate.width(), 25) << c.what;
+        }
     }
 }
 

@@ -11,7 +11,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = PacingGate::Clock;
 using Ticket = PacingGate::Ticket;
-using Failure = PacingGate::Failure;
 
 const Clock::time_point t0{std::chrono::hours(1000)};
 
@@ -245,32 +244,41 @@ TEST(PacingGate, PaceStaysBelowTheRefusedRateForAWhileThenRecovers) {
     EXPECT_EQ(gate.spacing(), Clock::duration::zero());
 }
 
-// Connections that fail while the site answers others narrow the requests in flight to about
-// half of them, once per round; answers widen the width again, one per width's worth.
-TEST(PacingGate, FailedConnectionsNarrowTheWidthAndAnswersWidenIt) {
+constexpr std::size_t page_a = 1;
+
+// Failures that come with many requests in flight, a good share of the answers, narrow the
+// width to about half of those in flight, once per round; answers widen it again, one per
+// width's worth. The first few, before the share shows, are no crowding yet.
+TEST(PacingGate, FailuresThatComeWithTheNumberInFlightNarrowTheWidth) {
     PacingGate gate(t0);
     std::vector<Ticket> tickets;
     for (int i = 0; i < 100; ++i) tickets.push_back(start_next(gate, t0).ticket);
     for (int i = 0; i < 10; ++i) gate.accepted(tickets[i], t0 + 50ms);
-    EXPECT_EQ(gate.connection_failed(tickets[10], t0 + 60ms, true), Failure::narrowed);
-    EXPECT_EQ(gate.width(), 45);  // half of the 90 in flight
-    for (int i = 11; i < 40; ++i) {
-        EXPECT_EQ(gate.connection_failed(tickets[i], t0 + 60ms, true), Failure::crowding);
+    for (int i = 10; i < 13; ++i) {
+        EXPECT_NE(gate.connection_failed(tickets[i], i, t0 + 60ms, true), Trouble::crowding);
     }
-    EXPECT_EQ(gate.width(), 45);
-    // 60 still in flight: nothing more starts until 15 more have ended.
+    EXPECT_FALSE(gate.width());
+    EXPECT_EQ(gate.connection_failed(tickets[13], 13, t0 + 60ms, true), Trouble::crowding);
+    EXPECT_TRUE(tickets[13].narrowed);
+    EXPECT_EQ(gate.width(), 43);  // half of the 87 in flight
+    for (int i = 14; i < 40; ++i) {
+        EXPECT_EQ(gate.connection_failed(tickets[i], i, t0 + 60ms, true), Trouble::crowding);
+        EXPECT_FALSE(tickets[i].narrowed);
+    }
+    EXPECT_EQ(gate.width(), 43);
+    // 60 still in flight: nothing more starts until 18 more have ended.
     Ticket waiting = gate.reserve(t0 + 70ms);
     EXPECT_FALSE(gate.try_start(waiting, t0 + 70ms));
-    for (int i = 40; i < 56; ++i) gate.accepted(tickets[i], t0 + 80ms);
+    for (int i = 40; i < 58; ++i) gate.accepted(tickets[i], t0 + 80ms);
     EXPECT_TRUE(gate.try_start(waiting, t0 + 80ms));
-    // Requests at the narrowed width: a page that narrowed once only counts as crowding.
+    // At the narrowed width a failure is crowding still, and narrows again only when the page
+    // may narrow.
     Started again = start_next(gate, t0 + 90ms);
-    EXPECT_EQ(gate.connection_failed(again.ticket, t0 + 90ms, false), Failure::crowding);
-    EXPECT_EQ(gate.width(), 45);
-    // The answers widen it again, by one for each width's worth of them.
-    for (int i = 56; i < 100; ++i) gate.accepted(tickets[i], t0 + 100ms);
+    EXPECT_EQ(gate.connection_failed(again.ticket, page_a, t0 + 90ms, false), Trouble::crowding);
+    EXPECT_EQ(gate.width(), 43);
+    for (int i = 58; i < 100; ++i) gate.accepted(tickets[i], t0 + 100ms);
     gate.accepted(waiting, t0 + 100ms);
-    EXPECT_EQ(gate.width(), 46);
+    EXPECT_EQ(gate.width(), 44);
     for (int i = 0; i < 1000; ++i) {
         Started s = start_next(gate, t0 + 200ms + i * 1ms);
         gate.accepted(s.ticket, s.at);
@@ -278,35 +286,204 @@ TEST(PacingGate, FailedConnectionsNarrowTheWidthAndAnswersWidenIt) {
     EXPECT_GE(gate.width(), 60);
 }
 
-// A connection failure is a failed attempt of the page when the site has not answered lately (a
-// dead server fails the book) and at the narrowest width (a page that always fails still ends).
-TEST(PacingGate, FailedConnectionsAreAttemptsWhenTheSiteIsSilentOrTheWidthNarrowest) {
+// Once crowding has set the width, a failure or a busy 503 just beyond it, few among many
+// answers, eases the width back a little rather than by half: the book stays near the host's
+// limit while it probes it.
+TEST(PacingGate, TroubleJustBeyondAWidthSetByCrowdingEasesItBackALittle) {
+    for (const bool busy : {false, true}) {
+        PacingGate gate(t0);
+        std::vector<Ticket> tickets;
+        for (int i = 0; i < 40; ++i) tickets.push_back(start_next(gate, t0).ticket);
+        for (int i = 0; i < 4; ++i) gate.accepted(tickets[i], t0 + 10ms);
+        for (int i = 4; i < 40; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
+        ASSERT_EQ(gate.width(), 16);  // half of the 33 in flight when crowding showed
+        accept_answers(gate, 100, t0 + 2s, 1s);
+        const int widened = *gate.width();
+        EXPECT_GT(widened, 16);
+        std::vector<Ticket> full;
+        for (int i = 0; i < widened; ++i) full.push_back(start_next(gate, t0 + 3s).ticket);
+        const Trouble trouble =
+            busy ? gate.refused(full[0], PacingGate::Refusal::busy, 1s, page_a, t0 + 3s, true)
+                 : gate.connection_failed(full[0], page_a, t0 + 3s, true);
+        EXPECT_EQ(trouble, Trouble::crowding) << busy;
+        EXPECT_EQ(gate.width(), static_cast<int>(widened * 0.85)) << busy;
+        EXPECT_EQ(gate.spacing(), Clock::duration::zero()) << busy;
+    }
+}
+
+// Faults scattered among successes (one request in ten, of ever other pages) narrow nothing and
+// slow nothing: each is the failed page's alone.
+TEST(PacingGate, ScatteredFailuresChangeNeitherWidthNorPace) {
+    PacingGate gate(t0);
+    std::vector<Started> in_flight;
+    for (int i = 0; i < 100; ++i) in_flight.push_back(start_next(gate, t0));
+    Clock::time_point now = t0;
+    for (int i = 0; i < 3000; ++i) {
+        now += 1ms;
+        Started& s = in_flight[static_cast<std::size_t>(i) % in_flight.size()];
+        if (i % 10 == 0) {
+            const Trouble t =
+                gate.connection_failed(s.ticket, static_cast<std::size_t>(i), now, true);
+            EXPECT_TRUE(t == Trouble::own || t == Trouble::scattered) << i;
+        } else {
+            gate.accepted(s.ticket, now);
+        }
+        s = start_next(gate, now);
+    }
+    EXPECT_FALSE(gate.width());
+    EXPECT_EQ(gate.spacing(), Clock::duration::zero());
+    EXPECT_FALSE(gate.site_trouble_since(t0));
+}
+
+// A failure is the page's own when nothing of the book was accepted yet (a dead server fails
+// the book at once) and when only that page fails while the site is quiet (the last page of a
+// book); at the narrowest width it is no crowding any more.
+TEST(PacingGate, FailuresOfOnePageAloneAreItsOwn) {
     {
         PacingGate gate(t0);
         Started s = start_next(gate, t0);
-        EXPECT_EQ(gate.connection_failed(s.ticket, t0 + 10ms, true), Failure::attempt);
+        EXPECT_EQ(gate.connection_failed(s.ticket, page_a, t0 + 10ms, true), Trouble::own);
         EXPECT_FALSE(gate.width());
     }
     {
+        // Every page of a site that served the list and nothing since fails on its own.
         PacingGate gate(t0);
-        accept_answers(gate, 10, t0, 100ms);
-        Started s = start_next(gate, t0 + 5s);
-        EXPECT_EQ(gate.connection_failed(s.ticket, t0 + 5s, true), Failure::attempt);
+        accept_answers(gate, 1, t0, 1ms);
+        for (int i = 0; i < 10; ++i) {
+            Started s = start_next(gate, t0 + 2s);
+            EXPECT_EQ(gate.connection_failed(s.ticket, static_cast<std::size_t>(i), s.at, true),
+                      Trouble::own);
+        }
     }
     {
         PacingGate gate(t0);
         accept_answers(gate, 10, t0, 100ms);
-        Started a = start_next(gate, t0 + 200ms);
-        Started b = start_next(gate, t0 + 200ms);
-        Started c = start_next(gate, t0 + 200ms);
-        EXPECT_EQ(gate.connection_failed(a.ticket, t0 + 210ms, true), Failure::narrowed);
-        gate.abandoned(b.ticket);
-        gate.abandoned(c.ticket);
+        for (int i = 0; i < 3; ++i) {
+            Started s = start_next(gate, t0 + 5s + i * 1s);
+            EXPECT_EQ(gate.connection_failed(s.ticket, page_a, s.at, true), Trouble::own);
+        }
+        EXPECT_EQ(gate.start_of(gate.reserve(t0 + 8s)), t0 + 8s);
+    }
+    {
+        PacingGate gate(t0);
+        std::vector<Ticket> tickets;
+        for (int i = 0; i < 8; ++i) tickets.push_back(start_next(gate, t0).ticket);
+        gate.accepted(tickets[0], t0 + 10ms);
+        gate.accepted(tickets[1], t0 + 10ms);
+        for (int i = 2; i < 8; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
         EXPECT_EQ(gate.width(), 2);
         Started s = start_next(gate, t0 + 300ms);
-        EXPECT_EQ(gate.connection_failed(s.ticket, t0 + 310ms, true), Failure::attempt);
+        EXPECT_EQ(gate.connection_failed(s.ticket, page_a, t0 + 310ms, true), Trouble::scattered);
+        EXPECT_EQ(gate.width(), 2);
         EXPECT_EQ(gate.in_flight(), 0);
     }
+}
+
+// A site that accepts nothing while several pages fail is down: the gate stays shut and opens
+// for probes, later the longer the silence; the book waits for the site; the first answer opens
+// the gate at once, at full width.
+TEST(PacingGate, SilentSiteIsProbedAndItsFirstAnswerOpensTheGateAtFullWidth) {
+    PacingGate gate(t0);
+    std::vector<Ticket> tickets;
+    for (int i = 0; i < 40; ++i) tickets.push_back(start_next(gate, t0).ticket);
+    for (int i = 0; i < 10; ++i) gate.accepted(tickets[i], t0 + 10ms);
+    // The outage begins: the failures first look like crowding, which narrows the width.
+    for (int i = 10; i < 40; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
+    ASSERT_TRUE(gate.width());
+    Clock::duration last_wait{};
+    Clock::time_point now = t0 + 1100ms;
+    for (int round = 0; round < 8; ++round) {
+        Started a = start_next(gate, now);
+        Started b = start_next(gate, now);
+        EXPECT_EQ(gate.connection_failed(a.ticket, 1, a.at, true), Trouble::silent);
+        EXPECT_EQ(gate.connection_failed(b.ticket, 2, b.at, true), Trouble::silent);
+        const Clock::duration wait = gate.start_of(gate.reserve(b.at)) - b.at;
+        EXPECT_GE(wait, last_wait);
+        EXPECT_LE(wait, 4s + 1ms);
+        last_wait = wait;
+        now = b.at + wait;
+    }
+    EXPECT_GT(last_wait, 250ms);
+    EXPECT_TRUE(gate.waiting_for_site(now));
+    EXPECT_TRUE(gate.site_trouble_since(now - 5s));
+    // Back: an answer to a probe opens the gate for the queue at once, at full width.
+    Started probe = start_next(gate, now);
+    Ticket queued = gate.reserve(probe.at);
+    Started second = start_next(gate, probe.at);
+    gate.connection_failed(second.ticket, 2, probe.at + 1ms, true);
+    EXPECT_GT(gate.start_of(queued), probe.at + 10ms);
+    gate.accepted(probe.ticket, probe.at + 10ms);
+    EXPECT_LE(gate.start_of(queued), probe.at + 10ms);
+    EXPECT_FALSE(gate.width());
+    EXPECT_FALSE(gate.waiting_for_site(probe.at + 10ms));
+    EXPECT_EQ(gate.spacing(), Clock::duration::zero());
+}
+
+// What a refusal means depends on the answers around it.
+TEST(PacingGate, RefusalsAreJudgedByTheAnswersAroundThem) {
+    using Refusal = PacingGate::Refusal;
+    struct Case {
+        const char* name;
+        int accepted;  // in the 100 ms before, of 300 in flight
+        int refused;   // one after the other, each of another page
+        Refusal refusal;
+        Trouble last;   // what the last refusal is
+        bool paced;     // the pace was slowed
+        bool narrowed;  // the width was narrowed
+    };
+    const Case cases[] = {
+        {"one page refused among answers", 200, 1, Refusal::asked, Trouble::own, false, false},
+        {"one page's notice among answers", 200, 1, Refusal::soft, Trouble::own, false, false},
+        {"two refused among answers", 200, 2, Refusal::busy, Trouble::own, false, false},
+        {"a run of 429s", 50, 30, Refusal::asked, Trouble::refusing, true, false},
+        {"a run of notices", 50, 30, Refusal::soft, Trouble::refusing, true, false},
+        {"a run of busy 503s while answered", 50, 30, Refusal::busy, Trouble::crowding, false,
+         true},
+        {"refusals of a site that answered nothing", 0, 1, Refusal::asked, Trouble::refusing, true,
+         false},
+        {"a notice instead of the list", 0, 1, Refusal::soft, Trouble::own, false, false},
+        {"notices on every page after the list", 1, 30, Refusal::soft, Trouble::own, false, false},
+    };
+    for (const Case& c : cases) {
+        PacingGate gate(t0);
+        std::vector<Ticket> tickets;
+        for (int i = 0; i < 300; ++i) tickets.push_back(start_next(gate, t0).ticket);
+        for (int i = 0; i < c.accepted; ++i) gate.accepted(tickets[i], t0 + 1ms * i / 2);
+        Trouble last = Trouble::own;
+        for (int i = 0; i < c.refused; ++i) {
+            Ticket& t = tickets[static_cast<std::size_t>(c.accepted + i)];
+            last = gate.refused(t, c.refusal, 1s, static_cast<std::size_t>(1000 + i),
+                                t0 + 101ms + i * 1ms, true);
+        }
+        EXPECT_EQ(last, c.last) << c.name;
+        EXPECT_EQ(gate.spacing() > Clock::duration::zero(), c.paced) << c.name;
+        EXPECT_EQ(gate.width().has_value(), c.narrowed) << c.name;
+        // A page refused alone holds no other page back.
+        const Clock::time_point after = t0 + 101ms + c.refused * 1ms;
+        EXPECT_EQ(gate.start_of(gate.reserve(after)) > after, c.paced) << c.name;
+        EXPECT_EQ(gate.site_trouble_since(t0), c.last != Trouble::own) << c.name;
+    }
+}
+
+// Busy 503s at the narrowest width are the site's refusals: the book slows down.
+TEST(PacingGate, BusyRefusalsAtTheNarrowestWidthSlowThePace) {
+    PacingGate gate(t0);
+    std::vector<Ticket> tickets;
+    for (int i = 0; i < 8; ++i) tickets.push_back(start_next(gate, t0).ticket);
+    gate.accepted(tickets[0], t0 + 10ms);
+    gate.accepted(tickets[1], t0 + 10ms);
+    for (int i = 2; i < 8; ++i) gate.connection_failed(tickets[i], i, t0 + 20ms, true);
+    ASSERT_EQ(gate.width(), 2);
+    Clock::time_point now = t0 + 30ms;
+    Trouble last = Trouble::own;
+    for (int i = 0; i < 4; ++i) {
+        Started s = start_next(gate, now);
+        last = gate.refused(s.ticket, PacingGate::Refusal::busy, 1s, static_cast<std::size_t>(i),
+                            now, true);
+        now += 1ms;
+    }
+    EXPECT_EQ(last, Trouble::refusing);
+    EXPECT_GT(gate.spacing(), Clock::duration::zero());
 }
 
 // The book waits for the site once it has refused everything for a while, until an answer.

@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/download/chapter_fetch.h"
 #include "app/download/download_texts.h"
 #include "app/download/progress_text.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "demo/chapters.h"
+#include "demo/pages.h"
 #include "demo/rate_limit.h"
 #include "platform/text/codepage.h"
 #include "tests/download/pipeline_fixture.h"
@@ -56,6 +58,24 @@ std::string with_body(const demo::Book& book, std::string page, const std::strin
 // Text in the encoding of the book's pages.
 std::string in_page_encoding(const demo::Book& book, const std::string& utf8) {
     return book.encoding == demo::Encoding::gbk ? utf8_to_gbk(utf8) : utf8;
+}
+
+// The chapter number of each chapter address of the book.
+std::map<std::string, int> chapters_by_address(const demo::Book& book) {
+    std::map<std::string, int> chapters;
+    for (int n = 1; n <= book.chapters; ++n) chapters[without_scheme(book.chapter_url(n))] = n;
+    return chapters;
+}
+
+// The site's answer at chapter n's address that holds no chapter.
+demo::HttpResponse page_answer(const demo::Catalogue& catalogue, const demo::Book& book, int n,
+                               demo::NotChapter kind) {
+    const demo::Page page = demo::not_chapter_page(catalogue, book, n, kind);
+    demo::HttpResponse answer;
+    answer.status = page.status;
+    answer.content_type = page.content_type;
+    answer.body = page.body;
+    return answer;
 }
 
 // Counts the requests per address, under a lock: the script runs on the server's threads.
@@ -190,11 +210,16 @@ std::string http_date(std::chrono::system_clock::time_point when) {
 }
 
 // A site that serves so many chapter answers a second and asks to slow down beyond that.
-enum class Limit { too_many_retry_after_seconds, too_many_retry_after_date, busy_without_wait };
+enum class Limit {
+    too_many_retry_after_seconds,
+    too_many_retry_after_date,
+    busy_without_wait,
+    rate_notice_page,  // 200 with a page saying "too fast"
+};
 
 std::string limit_name(const ::testing::TestParamInfo<Limit>& info) {
     static const char* const names[] = {"TooManyRetryAfterSeconds", "TooManyRetryAfterDate",
-                                        "BusyWithoutWait"};
+                                        "BusyWithoutWait", "RateNoticePage"};
     return names[static_cast<int>(info.param)];
 }
 
@@ -204,6 +229,7 @@ TEST_P(RateLimitedSite, BookArrivesWhole) {
     constexpr int answers_per_second = 25;
     const demo::Book& book = demo().book(featured::a_50);
     const std::string book_page = without_scheme(book.book_url());
+    const std::map<std::string, int> chapter_of = chapters_by_address(book);
     demo::FixedWindowLimit limit(answers_per_second);
     std::atomic<int> refused{0};
     demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
@@ -225,6 +251,11 @@ TEST_P(RateLimitedSite, BookArrivesWhole) {
                 answer.status = 503;
                 answer.body = with_body(book, answer.body, utf8_to_gbk(busy_text));
                 break;
+            case Limit::rate_notice_page:
+                answer =
+                    page_answer(demo().sites().catalogue(), book, chapter_of.at(address(request)),
+                                demo::NotChapter::rate_notice);
+                break;
         }
         return answer;
     });
@@ -239,7 +270,7 @@ TEST_P(RateLimitedSite, BookArrivesWhole) {
 INSTANTIATE_TEST_SUITE_P(Cases, RateLimitedSite,
                          ::testing::Values(Limit::too_many_retry_after_seconds,
                                            Limit::too_many_retry_after_date,
-                                           Limit::busy_without_wait),
+                                           Limit::busy_without_wait, Limit::rate_notice_page),
                          limit_name);
 
 // A site that refuses every chapter until the row says the book waits for it, and then serves
@@ -271,6 +302,126 @@ TEST_F(PipelineTest, RowSaysTheBookWaitsWhileTheSiteRefusesEverything) {
     EXPECT_NE(std::find(waited, seen.end(), Text(gbk::status_progress_prefix)), seen.end());
     EXPECT_EQ(last_status(1), done);
     EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+// A site that goes down once the list is read and a few chapters are served, and stays down
+// until the row says the book waits for it: no chapter spends its attempts on the outage, and
+// the book arrives whole once the site is back.
+enum class Outage { connections_dropped, gateway_errors };
+
+class SiteDown : public PipelineTest, public ::testing::WithParamInterface<Outage> {};
+
+TEST_P(SiteDown, BookWaitsForTheSiteAndArrivesWhole) {
+    const demo::Book& book = demo().book(featured::a_50);
+    const std::string book_page = without_scheme(book.book_url());
+    const Text waiting_for_site(gbk::status_waiting_for_site);
+    std::atomic<int> served{0};
+    std::atomic<bool> down{true};
+    std::atomic<int> refused{0};
+    on_status([&](int, const Text& status) {
+        if (status == waiting_for_site) down = false;
+    });
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        if (address(request) == book_page || !down || ++served <= 5) return answer;
+        ++refused;
+        if (GetParam() == Outage::connections_dropped) {
+            answer.action = demo::HttpResponse::Action::drop;
+        } else {
+            answer.status = 502;
+            answer.body = "<html><body>502 Bad Gateway</body></html>";
+        }
+        return answer;
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_GT(refused, book.chapters);
+    const std::vector<Text> seen = statuses(1);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), waiting_for_site), seen.end());
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiteDown,
+                         ::testing::Values(Outage::connections_dropped, Outage::gateway_errors),
+                         [](const ::testing::TestParamInfo<Outage>& info) {
+                             return info.param == Outage::connections_dropped ? "ConnectionsDropped"
+                                                                              : "GatewayErrors";
+                         });
+
+// One chapter the site always refuses while it serves every other: that chapter spends its
+// attempts and is counted missing; the others arrive, the book never slowed down for it.
+TEST_F(PipelineTest, ChapterAlwaysRefusedAloneIsCountedMissing) {
+    const demo::Book& book = demo().book(featured::a_50);
+    const std::string refused_chapter = without_scheme(book.chapter_url(7));
+    for (const char* status : {"429", "503"}) {
+        const int row = main_window()->bookshelf->count() + 1;
+        demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+            if (address(request) != refused_chapter) return answer;
+            answer.status = std::stoi(status);
+            answer.extra_headers = {"Retry-After: 1"};
+            answer.body = with_body(book, answer.body, utf8_to_gbk(busy_text));
+            return answer;
+        });
+        const int before = requests_for(refused_chapter);
+        queue_book(book);
+        ASSERT_TRUE(run_until_final(row));
+        ASSERT_TRUE(run_until_idle());
+        EXPECT_EQ(last_status(row), final_status_text(1)) << status;
+        EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {7})) << status;
+        EXPECT_EQ(requests_for(refused_chapter) - before, fetch_attempts) << status;
+        EXPECT_EQ(book_pacing_gate()->spacing(), PacingGate::Duration::zero()) << status;
+    }
+}
+
+// A chapter whose address redirects to itself while the site serves every other: each fetch
+// ends at the transport's redirect limit, a failed attempt of that page alone, so the loop costs
+// three fetches and the chapter is counted missing.
+TEST_F(PipelineTest, ChapterInARedirectLoopSpendsItsAttemptsOnly) {
+    const demo::Book& book = demo().book(featured::a_50);
+    const std::string looping = without_scheme(book.chapter_url(5));
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        if (address(request) != looping) return answer;
+        answer.status = 302;
+        answer.body.clear();
+        answer.extra_headers = {"Location: " + book.chapter_url(5)};
+        return answer;
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_EQ(last_status(1), final_status_text(1));
+    EXPECT_EQ(read_file(desktop_file(book)), expected_file(book, {5}));
+    constexpr int fetches_per_redirect_limit = 11;  // the request and its ten redirects
+    EXPECT_GE(requests_for(looping), fetch_attempts);
+    EXPECT_LE(requests_for(looping), fetch_attempts * fetches_per_redirect_limit);
+}
+
+// Connections dropped among the site's answers, a few pages' first two requests each: retried
+// without narrowing or slowing the book, which arrives whole.
+TEST_F(PipelineTest, ScatteredDropsLeaveTheBookWholeAndUnslowed) {
+    const demo::Book& book = demo().book(featured::b_50);
+    const std::map<std::string, int> chapter_of = chapters_by_address(book);
+    RequestCounter counter;
+    std::atomic<int> dropped{0};
+    demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
+        const auto it = chapter_of.find(address(request));
+        if (it == chapter_of.end() || it->second % 8 != 0 || counter.next(it->first) > 2) {
+            return answer;
+        }
+        ++dropped;
+        answer.action = demo::HttpResponse::Action::drop;
+        answer.delay_ms = 100;  // among the answers to the other chapters
+        return answer;
+    });
+    queue_book(book);
+    ASSERT_TRUE(run_until_final(1));
+    ASSERT_TRUE(run_until_idle());
+    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(last_status(1), done);
+    EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id));
+    EXPECT_FALSE(book_pacing_gate()->width());
+    EXPECT_EQ(book_pacing_gate()->spacing(), PacingGate::Duration::zero());
 }
 
 // A host that lets a few connections of one client through and resets the others, or answers
