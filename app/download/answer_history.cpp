@@ -64,6 +64,13 @@ int AnswerHistory::count(Outcome outcome, Clock::time_point now) {
                                           [&](const Entry& e) { return e.outcome == outcome; }));
 }
 
+int AnswerHistory::count_since(Outcome outcome, Clock::time_point since, Clock::time_point now) {
+    forget_before(now);
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.outcome == outcome && e.at >= since;
+    }));
+}
+
 int AnswerHistory::other_pages(Outcome outcome, std::size_t page, Clock::time_point now) {
     forget_before(now);
     std::set<std::size_t> pages;

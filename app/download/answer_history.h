@@ -29,6 +29,8 @@ class AnswerHistory {
 
     // Outcomes of the last second.
     int count(Outcome outcome, Clock::time_point now);
+    // Outcomes of the last second from `since` on.
+    int count_since(Outcome outcome, Clock::time_point since, Clock::time_point now);
     // Pages other than `page` with that outcome in the last second.
     int other_pages(Outcome outcome, std::size_t page, Clock::time_point now);
     // Whether a page other than `page` failed since the last accepted answer.

@@ -34,6 +34,12 @@ constexpr auto rate_window = std::chrono::seconds(1);
 constexpr double spare_answers = 3;
 constexpr double spare_share = 0.015;
 constexpr int fewest_answers_to_measure = 2;
+// The answers of the last second tell the rate the site accepts only for the part of it the
+// gate was open: right after a reopening they are counted over the time since, and a gate open
+// for less than this tells nothing yet unless nothing at all was accepted. Counted over the
+// whole second instead, every refusal soon after a wait measured the wait, and the pace
+// ratcheted down with each one.
+constexpr auto shortest_measure = std::chrono::milliseconds(250);
 // While the site answers, the rate doubles this often, up to the pace that followed the last
 // refusal; a rate that drew a refusal is tried again only after this long without refusals.
 constexpr auto doubling_time = std::chrono::milliseconds(250);
@@ -121,8 +127,14 @@ void PacingGate::set_rate(double per_second, Clock::time_point now) {
     spacing_ = std::min<Duration>(spacing, longest_spacing);
 }
 
-int PacingGate::accepted_lately(Clock::time_point now) {
-    return history_.count(AnswerHistory::Outcome::accepted, now);
+std::optional<double> PacingGate::accepted_rate(Clock::time_point now) {
+    Clock::time_point from = now - rate_window;
+    if (reopened_at_ <= now) from = std::max(from, reopened_at_);
+    const int accepted = history_.count_since(AnswerHistory::Outcome::accepted, from, now);
+    if (accepted == 0) return 0.0;
+    if (now - from < shortest_measure) return std::nullopt;
+    if (accepted < fewest_answers_to_measure) return 0.0;
+    return accepted / seconds_of(now - from);
 }
 
 void PacingGate::release(Ticket& ticket) {
@@ -135,10 +147,10 @@ void PacingGate::release(Ticket& ticket) {
 // The answers and refusals of the round just slowed still come in, in no set order: what the
 // site accepted is known better with each of them, but the pace never gets faster than it was
 // before the slowing.
-void PacingGate::know_better(int accepted, Clock::time_point now) {
-    if (accepted < fewest_answers_to_measure || spacing_ == Duration::zero()) return;
-    ceiling_ = std::max(ceiling_.value_or(0), static_cast<double>(accepted));
-    double better = pace_below(accepted);
+void PacingGate::know_better(std::optional<double> accepted, Clock::time_point now) {
+    if (!accepted || *accepted <= 0 || spacing_ == Duration::zero()) return;
+    ceiling_ = std::max(ceiling_.value_or(0), *accepted);
+    double better = pace_below(*accepted);
     if (rate_before_slowing_ > 0) better = std::min(better, rate_before_slowing_);
     if (better > 1.0 / seconds_of(spacing_)) set_rate(better, now);
 }
@@ -211,6 +223,7 @@ void PacingGate::wait_for_silent_site(Clock::time_point now) {
     if (now + wait > open_at_) {
         move_anchor(now);
         open_at_ = now + wait;
+        reopened_at_ = open_at_;
         anchor_time_ = open_at_;
         shut_for_silence_ = true;
     }
@@ -276,7 +289,7 @@ void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
     } else {
         width_ = std::numeric_limits<double>::infinity();
     }
-    if (ticket.pace + 1 == pace_) know_better(accepted_lately(now), now);
+    if (ticket.pace + 1 == pace_) know_better(accepted_rate(now), now);
     // Only answers to requests sent at the present pace say that this pace is accepted.
     if (spacing_ == Duration::zero() || ticket.pace != pace_) return;
     if (ceiling_ && now - last_slowing_ >= ceiling_kept) ceiling_.reset();
@@ -292,16 +305,18 @@ void PacingGate::accepted(Ticket& ticket, Clock::time_point now) {
 
 void PacingGate::slow_down(Ticket& ticket, Duration wait, Clock::time_point now) {
     shut_for_silence_ = false;
-    const int accepted = accepted_lately(now);
+    const std::optional<double> accepted = accepted_rate(now);
     const double rate = spacing_ > Duration::zero() ? 1.0 / seconds_of(spacing_) : 0;
     if (ticket.pace == pace_) {
         ++pace_;
         last_slowing_ = now;
         rate_before_slowing_ = rate;
         double slower;
-        if (accepted >= fewest_answers_to_measure) {
-            ceiling_ = accepted;
-            slower = pace_below(accepted);
+        if (!accepted && rate > 0) {
+            slower = rate;  // reopened a moment ago: the pace is not yet measured
+        } else if (accepted && *accepted > 0) {
+            ceiling_ = *accepted;
+            slower = pace_below(*accepted);
             if (rate > 0) slower = std::min(slower, rate);
         } else {
             slower = rate > 0 ? rate / 2 : 1.0 / seconds_of(first_blind_spacing);
@@ -315,6 +330,7 @@ void PacingGate::slow_down(Ticket& ticket, Duration wait, Clock::time_point now)
         // The queue forms again behind the reopening, each place keeping its turn.
         move_anchor(now);
         open_at_ = until;
+        reopened_at_ = until;
         anchor_time_ = until;
     }
 }

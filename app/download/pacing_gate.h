@@ -102,8 +102,9 @@ class PacingGate {
     Clock::time_point place_start(double place) const;
     void move_anchor(Clock::time_point now);
     void set_rate(double per_second, Clock::time_point now);
-    int accepted_lately(Clock::time_point now);
-    void know_better(int accepted, Clock::time_point now);
+    // Answers a second the site accepted lately; nothing while too briefly measured.
+    std::optional<double> accepted_rate(Clock::time_point now);
+    void know_better(std::optional<double> accepted, Clock::time_point now);
     void release(Ticket& ticket);
     void slow_down(Ticket& ticket, Duration wait, Clock::time_point now);
     bool narrow(Ticket& ticket, int in_flight_then, bool may_narrow, Clock::time_point now);
@@ -113,6 +114,7 @@ class PacingGate {
     mutable std::mutex gate_lock_;  // guards every member below
     std::condition_variable room_;  // the width has room again
     Clock::time_point open_at_;     // nothing starts before
+    Clock::time_point reopened_at_ = Clock::time_point::min();  // last opened after being shut
     // Place anchor_place_ starts at anchor_time_; the places after it follow at the spacing.
     Clock::time_point anchor_time_;
     double anchor_place_ = 0;

@@ -145,6 +145,28 @@ TEST(PacingGate, PaceAfterARefusalFollowsTheAnswersOfTheLastSecond) {
     EXPECT_LE(gate.spacing(), 143ms);
 }
 
+// A refusal that comes a moment after the gate reopened, while the site accepts the requests
+// sent at the new pace, does not measure the pace on the answers of a second mostly spent
+// waiting: the pace holds (before, each such refusal slowed it further, down to a crawl).
+TEST(PacingGate, RefusalJustAfterReopeningKeepsAPaceTheSiteAccepts) {
+    PacingGate gate(t0);
+    std::vector<Ticket> round;
+    for (int i = 0; i < 60; ++i) round.push_back(start_next(gate, t0).ticket);
+    for (int i = 0; i < 50; ++i) gate.accepted(round[i], t0 + 50ms);
+    gate.slowed_down(round[59], 1s, t0 + 50ms);
+    const Clock::duration slowed = gate.spacing();
+    ASSERT_GT(slowed, Clock::duration::zero());
+    Clock::time_point now = t0 + 1050ms;  // the gate reopens
+    for (int i = 0; i < 4; ++i) {
+        Started s = start_next(gate, now);
+        gate.accepted(s.ticket, s.at);
+        now = s.at;
+    }
+    Started refused = start_next(gate, now);
+    gate.slowed_down(refused.ticket, 1s, refused.at + 10ms);
+    EXPECT_EQ(gate.spacing(), slowed);
+}
+
 // Nothing accepted since the last slowing: the pace halves each round, up to a bound.
 TEST(PacingGate, RefusingSiteSlowsThePaceToItsBound) {
     PacingGate gate(t0);

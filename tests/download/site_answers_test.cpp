@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -364,6 +365,9 @@ TEST_F(PipelineTest, ChapterAlwaysRefusedAloneIsCountedMissing) {
             return answer;
         });
         const int before = requests_for(refused_chapter);
+        // Each case writes its book anew: an earlier case's copy, one chapter short as well,
+        // would send this one beside it.
+        std::filesystem::remove(desktop_file(book));
         queue_book(book);
         ASSERT_TRUE(run_until_final(row));
         ASSERT_TRUE(run_until_idle());
