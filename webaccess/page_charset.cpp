@@ -5,6 +5,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/gbk_text.h"
+#include "platform/text/html_chars.h"
 #include "webaccess/charset.h"
 
 namespace webaccess {
@@ -110,28 +111,19 @@ constexpr Label labels[] = {
     {"iso-8859-15", "ISO-8859-15"},
 };
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool is_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using text::is_html_space;
+using text::is_ascii_letter;
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_html_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_html_space(s.back())) s.remove_suffix(1);
     return s;
 }
 
 bool starts_with_lower(std::string_view s, std::size_t at, std::string_view lower_prefix) {
     if (s.size() - at < lower_prefix.size()) return false;
     for (std::size_t k = 0; k < lower_prefix.size(); ++k) {
-        if (lower(s[at + k]) != lower_prefix[k]) return false;
+        if (text::ascii_lower_char(s[at + k]) != lower_prefix[k]) return false;
     }
     return true;
 }
@@ -151,7 +143,7 @@ class AttributeReader {
 
     // The next attribute; nullopt at the tag's ">" or at the end of the input.
     std::optional<std::pair<std::string, std::string>> next() {
-        while (at_ < page_.size() && (is_space(page_[at_]) || page_[at_] == '/')) ++at_;
+        while (at_ < page_.size() && (is_html_space(page_[at_]) || page_[at_] == '/')) ++at_;
         if (at_ >= page_.size() || page_[at_] == '>') return std::nullopt;
         std::string name, value;
         for (;; ++at_) {
@@ -161,11 +153,11 @@ class AttributeReader {
                 ++at_;
                 return read_value(std::move(name));
             }
-            if (is_space(c)) break;
+            if (is_html_space(c)) break;
             if (c == '/' || c == '>') return std::make_pair(std::move(name), std::move(value));
-            name += lower(c);
+            name += text::ascii_lower_char(c);
         }
-        while (at_ < page_.size() && is_space(page_[at_])) ++at_;
+        while (at_ < page_.size() && is_html_space(page_[at_])) ++at_;
         if (at_ >= page_.size()) return std::nullopt;
         if (page_[at_] != '=') return std::make_pair(std::move(name), std::move(value));
         ++at_;
@@ -174,7 +166,7 @@ class AttributeReader {
 
   private:
     std::optional<std::pair<std::string, std::string>> read_value(std::string name) {
-        while (at_ < page_.size() && is_space(page_[at_])) ++at_;
+        while (at_ < page_.size() && is_html_space(page_[at_])) ++at_;
         if (at_ >= page_.size()) return std::nullopt;
         std::string value;
         const char first = page_[at_];
@@ -184,16 +176,16 @@ class AttributeReader {
                     ++at_;
                     return std::make_pair(std::move(name), std::move(value));
                 }
-                value += lower(page_[at_]);
+                value += text::ascii_lower_char(page_[at_]);
             }
             return std::nullopt;
         }
         if (first == '>') return std::make_pair(std::move(name), std::move(value));
         for (; at_ < page_.size(); ++at_) {
-            if (is_space(page_[at_]) || page_[at_] == '>') {
+            if (is_html_space(page_[at_]) || page_[at_] == '>') {
                 return std::make_pair(std::move(name), std::move(value));
             }
-            value += lower(page_[at_]);
+            value += text::ascii_lower_char(page_[at_]);
         }
         return std::nullopt;
     }
@@ -209,10 +201,10 @@ std::optional<std::string_view> charset_in_content(std::string_view content) {
         at = content.find("charset", at);
         if (at == std::string_view::npos) return std::nullopt;
         at += 7;
-        while (at < content.size() && is_space(content[at])) ++at;
+        while (at < content.size() && is_html_space(content[at])) ++at;
         if (at >= content.size() || content[at] != '=') continue;
         ++at;
-        while (at < content.size() && is_space(content[at])) ++at;
+        while (at < content.size() && is_html_space(content[at])) ++at;
         if (at >= content.size()) return std::nullopt;
         const char first = content[at];
         if (first == '"' || first == '\'') {
@@ -221,7 +213,7 @@ std::optional<std::string_view> charset_in_content(std::string_view content) {
             return content.substr(at + 1, end - at - 1);
         }
         std::size_t end = at;
-        while (end < content.size() && !is_space(content[end]) && content[end] != ';') ++end;
+        while (end < content.size() && !is_html_space(content[end]) && content[end] != ';') ++end;
         return content.substr(at, end - at);
     }
 }
@@ -259,7 +251,7 @@ std::string read_meta(std::string_view page, std::size_t& at) {
 
 // Skips the attributes of any other tag, so that a "charset" inside one is never read.
 void skip_tag(std::string_view page, std::size_t& at) {
-    while (at < page.size() && !is_space(page[at]) && page[at] != '>') ++at;
+    while (at < page.size() && !is_html_space(page[at]) && page[at] != '>') ++at;
     AttributeReader reader(page, at);
     while (reader.next()) {
     }
@@ -310,7 +302,7 @@ std::string meta_declared_charset(std::string_view page) {
             continue;
         }
         if (starts_with_lower(page, at, "<meta") && at + 5 < page.size() &&
-            (is_space(page[at + 5]) || page[at + 5] == '/')) {
+            (is_html_space(page[at + 5]) || page[at + 5] == '/')) {
             at += 5;
             std::string charset = read_meta(page, at);
             if (!charset.empty()) return charset;
@@ -319,7 +311,7 @@ std::string meta_declared_charset(std::string_view page) {
         }
         const bool closing = at + 1 < page.size() && page[at + 1] == '/';
         const std::size_t letter = at + (closing ? 2 : 1);
-        if (page[at] == '<' && letter < page.size() && is_letter(page[letter])) {
+        if (page[at] == '<' && letter < page.size() && is_ascii_letter(page[letter])) {
             at = letter;
             skip_tag(page, at);
             ++at;

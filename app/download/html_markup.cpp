@@ -2,23 +2,17 @@
 
 #include <string>
 
+#include "platform/text/html_chars.h"
+
 namespace app::download {
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool is_ascii_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using platform::text::ascii_lower_char;
+using platform::text::is_ascii_letter;
+using platform::text::is_html_space;
 
 enum class TagKind { none, start, end, comment };
 
@@ -34,20 +28,20 @@ struct Tag {
 std::size_t read_attributes(std::string_view s, std::size_t i, Tag& tag) {
     const std::size_t n = s.size();
     for (;;) {
-        while (i < n && (is_space(s[i]) || s[i] == '/')) ++i;
+        while (i < n && (is_html_space(s[i]) || s[i] == '/')) ++i;
         if (i >= n) return npos;
         if (s[i] == '>') return i + 1;
         // A name runs to a space, "/", ">" or "="; an "=" as its first character is part of it.
-        std::string name(1, ascii_lower(s[i++]));
-        while (i < n && !is_space(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=') {
-            name += ascii_lower(s[i++]);
+        std::string name(1, ascii_lower_char(s[i++]));
+        while (i < n && !is_html_space(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=') {
+            name += ascii_lower_char(s[i++]);
         }
-        while (i < n && is_space(s[i])) ++i;
+        while (i < n && is_html_space(s[i])) ++i;
         if (i >= n) return npos;
         std::string value;
         if (s[i] == '=') {
             ++i;
-            while (i < n && is_space(s[i])) ++i;
+            while (i < n && is_html_space(s[i])) ++i;
             if (i >= n) return npos;
             if (s[i] == '"' || s[i] == '\'') {
                 const std::size_t close = s.find(s[i], i + 1);
@@ -56,7 +50,7 @@ std::size_t read_attributes(std::string_view s, std::size_t i, Tag& tag) {
                 i = close + 1;
             } else {
                 const std::size_t from = i;
-                while (i < n && !is_space(s[i]) && s[i] != '>') ++i;
+                while (i < n && !is_html_space(s[i]) && s[i] != '>') ++i;
                 value.assign(s, from, i - from);
             }
         }
@@ -96,7 +90,7 @@ Tag read_tag(std::string_view s, std::size_t at) {
         return tag;  // text
     }
     std::size_t j = tag.kind == TagKind::end ? i + 1 : i;
-    while (j < n && !is_space(s[j]) && s[j] != '/' && s[j] != '>') tag.name += ascii_lower(s[j++]);
+    while (j < n && !is_html_space(s[j]) && s[j] != '/' && s[j] != '>') tag.name += ascii_lower_char(s[j++]);
     tag.end = read_attributes(s, j, tag);
     return tag;
 }
@@ -114,10 +108,10 @@ bool holds_raw_text(const std::string& name) {
 std::size_t raw_text_end(std::string_view s, std::size_t i, const std::string& name) {
     for (; (i = s.find("</", i)) != npos; ++i) {
         std::size_t k = 0;
-        while (k < name.size() && i + 2 + k < s.size() && ascii_lower(s[i + 2 + k]) == name[k]) ++k;
+        while (k < name.size() && i + 2 + k < s.size() && ascii_lower_char(s[i + 2 + k]) == name[k]) ++k;
         const std::size_t after = i + 2 + k;
         if (k == name.size() &&
-            (after >= s.size() || is_space(s[after]) || s[after] == '/' || s[after] == '>')) {
+            (after >= s.size() || is_html_space(s[after]) || s[after] == '/' || s[after] == '>')) {
             return i;
         }
     }
