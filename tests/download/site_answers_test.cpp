@@ -306,8 +306,9 @@ TEST_F(PipelineTest, RowSaysTheBookWaitsWhileTheSiteRefusesEverything) {
 }
 
 // A site that goes down once the list is read and a few chapters are served, and stays down
-// until the row says the book waits for it: no chapter spends its attempts on the outage, and
-// the book arrives whole once the site is back.
+// until the row says the book waits for it and it has turned away more requests than the book
+// has chapters: no chapter spends its attempts on the outage, and the book arrives whole once
+// the site is back.
 enum class Outage { connections_dropped, gateway_errors };
 
 class SiteDown : public PipelineTest, public ::testing::WithParamInterface<Outage> {};
@@ -317,13 +318,15 @@ TEST_P(SiteDown, BookWaitsForTheSiteAndArrivesWhole) {
     const std::string book_page = without_scheme(book.book_url());
     const Text waiting_for_site(gbk::status_waiting_for_site);
     std::atomic<int> served{0};
-    std::atomic<bool> down{true};
+    std::atomic<bool> waited{false};
+    std::atomic<bool> back{false};
     std::atomic<int> refused{0};
     on_status([&](int, const Text& status) {
-        if (status == waiting_for_site) down = false;
+        if (status == waiting_for_site) waited = true;
     });
     demo().sites().set_script([&](const demo::HttpRequest& request, demo::HttpResponse answer) {
-        if (address(request) == book_page || !down || ++served <= 5) return answer;
+        if (waited && refused > book.chapters) back = true;
+        if (address(request) == book_page || back || ++served <= 5) return answer;
         ++refused;
         if (GetParam() == Outage::connections_dropped) {
             answer.action = demo::HttpResponse::Action::drop;
