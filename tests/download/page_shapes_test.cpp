@@ -111,20 +111,28 @@ TEST_F(PipelineTest, NoticeInThePageNeverReachesTheBook) {
     }
 }
 
+// Downloads the books in turn; each must end "下载完成" with the site's whole book.
+class WholeBooks : public PipelineTest {
+protected:
+    void expect_whole(const std::vector<int>& books) {
+        for (int id : books) queue_book(demo().book(id));
+        ASSERT_TRUE(run_until_final(static_cast<int>(books.size())));
+        ASSERT_TRUE(run_until_idle());
+        for (std::size_t i = 0; i < books.size(); ++i) {
+            const demo::Book& book = demo().book(books[i]);
+            EXPECT_EQ(last_status(static_cast<int>(i) + 1), done) << book.id;
+            EXPECT_TRUE(read_file(desktop_file(book)) ==
+                        demo().sites().expected_book_file(book.id))
+                << book.id;
+        }
+    }
+};
+
 // Family B chapter pages whose chapter_bottom() script follows the text container, or whose
 // container tag is spelled in the other ways HTML allows (after divs that only look like it),
 // give the same chapter texts as the usual layout.
-TEST_F(PipelineTest, FamilyBContainerAsABrowserFindsIt) {
-    const std::vector<int> books = {featured::moved_script_b, featured::content_spellings_b};
-    for (int id : books) queue_book(demo().book(id));
-    ASSERT_TRUE(run_until_final(static_cast<int>(books.size())));
-    ASSERT_TRUE(run_until_idle());
-    for (std::size_t i = 0; i < books.size(); ++i) {
-        const demo::Book& book = demo().book(books[i]);
-        EXPECT_EQ(last_status(static_cast<int>(i) + 1), done) << book.id;
-        EXPECT_TRUE(read_file(desktop_file(book)) == demo().sites().expected_book_file(book.id))
-            << book.id;
-    }
+TEST_F(WholeBooks, FamilyBContainerAsABrowserFindsIt) {
+    expect_whole({featured::moved_script_b, featured::content_spellings_b});
 }
 
 // A book page whose answer stops halfway (status 200, no error) lists only its first chapters:
@@ -158,17 +166,8 @@ TEST_F(PipelineTest, BookPageCutShortFailsTheBook) {
 
 // Titles listed with references, tags and a bare "<" ("第5章 1<2 与 3>2") are written as the
 // reader sees them, in both families and both encodings.
-TEST_F(PipelineTest, ChapterTitlesAreWrittenAsText) {
-    const std::vector<int> books = {featured::marked_titles_a, featured::marked_titles_b};
-    for (int id : books) queue_book(demo().book(id));
-    ASSERT_TRUE(run_until_final(static_cast<int>(books.size())));
-    ASSERT_TRUE(run_until_idle());
-    for (std::size_t i = 0; i < books.size(); ++i) {
-        const demo::Book& book = demo().book(books[i]);
-        EXPECT_EQ(last_status(static_cast<int>(i) + 1), done) << book.id;
-        EXPECT_EQ(read_file(desktop_file(book)), demo().sites().expected_book_file(book.id))
-            << book.id;
-    }
+TEST_F(WholeBooks, ChapterTitlesAreWrittenAsText) {
+    expect_whole({featured::marked_titles_a, featured::marked_titles_b});
 }
 
 // Every featured book of both families and all encodings, and a sample of the generated ones,
