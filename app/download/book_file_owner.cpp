@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/download/book_file.h"
+#include "platform/files/bounded_read.h"
 #include "platform/threads/workers.h"
 
 namespace app::download {
@@ -65,16 +66,8 @@ std::vector<RecordEntry> read_record(const fs::path& folder) {
     std::string bytes;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
         static_cast<std::size_t>(opened.st_size) <= writer_record_limit) {
-        bytes.resize(writer_record_limit + 1);
-        std::size_t filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            filled += static_cast<std::size_t>(got);
-        }
         // Grown past its bound since the size was read: none, as if it had been that large.
-        bytes.resize(filled > writer_record_limit ? 0 : filled);
+        bytes = platform::files::read_at_most(fd, writer_record_limit).value_or(std::string());
     }
     ::close(fd);
     std::string_view rest = bytes;

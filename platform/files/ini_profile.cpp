@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/bounded_read.h"
 #include "platform/files/paths.h"
 
 namespace platform::files {
@@ -145,18 +146,13 @@ IniLines read_lines(const fs::path& path) {
     } else if (info.st_size > static_cast<off_t>(ini_file_limit)) {
         why = {IniWriteFailure::too_large};
     } else {
-        // One byte past the limit tells a file that grew since the fstat.
-        content.resize(ini_file_limit + 1);
-        std::size_t got = 0;
-        while (got < content.size()) {
-            const auto n = ::read(fd, content.data() + got, content.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) why = system_failure(errno);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+        // A file that grew past the limit since the fstat is too large all the same.
+        if (std::optional<std::string> read = read_at_most(fd, ini_file_limit)) {
+            content = std::move(*read);
+        } else {
+            why = errno == EFBIG ? IniWriteResult{IniWriteFailure::too_large}
+                                 : system_failure(errno);
         }
-        if (why && got > ini_file_limit) why = {IniWriteFailure::too_large};
-        content.resize(got);
     }
     ::close(fd);
     if (!why) return unreadable(why);
